@@ -1,0 +1,56 @@
+// ResultText: the growable, NUL-terminated heap text that long answers are
+// built in; and FormatIntoBuffer, which writes short answers into a caller's
+// buffer whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace Orvane {
+
+// Writes `format` into `buffer` (`size` bytes), each "%s" replaced by the
+// next argument (a NUL-terminated text; missing arguments count as empty)
+// and "%%" by "%". Returns the output's length when it fits with its NUL; a
+// null buffer or a size below 1 writes nothing and returns -1; an output that
+// does not fit sets only buffer[0] to NUL and returns -1.
+std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* format,
+                                  std::initializer_list<const char*> arguments) noexcept;
+
+template <class... Texts>
+std::int32_t FormatIntoBuffer(char* buffer, std::int32_t size, const char* format, Texts... arguments) noexcept {
+    return FormatIntoBufferArgs(buffer, size, format, {static_cast<const char*>(arguments)...});
+}
+
+class ResultText {
+public:
+    static constexpr std::int32_t kInitialCapacity = 2048;
+    static constexpr std::int64_t kMaxCapacity = std::int64_t{1} << 30;
+
+    // A zero-filled block of kInitialCapacity bytes holding the empty text.
+    ResultText();
+    ~ResultText();
+    ResultText(const ResultText&) = delete;
+    ResultText& operator=(const ResultText&) = delete;
+
+    // Appends an entry line "key=value" or, when `value` is null, a heading
+    // "key" after a blank line; neither gets a line break before it while the
+    // text is empty. Both texts end at their first NUL. Throws std::bad_alloc
+    // when memory runs out or the block would grow past kMaxCapacity; the
+    // text is then unchanged.
+    void Append(const char* key, const char* value = nullptr);
+
+    // Hands the block to the caller, who frees it with FreeBuffer.
+    char* Release() noexcept;
+
+    char* text;
+    std::int32_t capacity;
+    std::int32_t length;
+
+private:
+    void Reserve(std::int64_t room);
+};
+
+// Releases a block that ResultText::Release handed out.
+void FreeResultText(char* block) noexcept;
+
+} // namespace Orvane

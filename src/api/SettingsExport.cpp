@@ -1,0 +1,29 @@
+// ParseSettings: the children of the root's first "setting" element as
+// name=value lines.
+#include "orvane.h"
+
+#include "api/Document.h"
+#include "api/ExceptionBarrier.h"
+#include "api/ResultText.h"
+
+extern "C" {
+
+ORVANE_API char* ParseSettings(DocumentHandle handle) {
+    return Orvane::RunBehindBarrier<char*>(nullptr, [&]() -> char* {
+        if (handle == nullptr) return nullptr;
+        const Vell::XmlElement& root = *Orvane::RootOf(handle);
+        if (!Orvane::IsTuningRoot(root)) return nullptr;
+        const Vell::XmlElement* settings = root.FindChild("setting");
+        if (settings == nullptr) return nullptr;
+
+        Orvane::ResultText result;
+        for (const auto& setting : settings->children) {
+            const Vell::XmlAttribute* value = setting->FindAttribute("value");
+            if (value == nullptr) return nullptr;
+            result.Append(setting->name.c_str(), value->value.c_str());
+        }
+        return result.Release();
+    });
+}
+
+} // extern "C"

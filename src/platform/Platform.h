@@ -1,0 +1,27 @@
+// The only code that differs between Windows and Linux: checking and
+// converting UTF-8 paths, and opening a file for shared reading.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace Orvane::Platform {
+
+// True when `text` is well-formed UTF-8 by the strict rules of the Windows
+// conversion: no overlong forms, no UTF-16 surrogate code points, nothing
+// above U+10FFFF, no cut-off sequences.
+bool IsWellFormedUtf8(std::string_view text);
+
+#ifdef _WIN32
+// The UTF-16 form of `path` up to its first NUL; empty when the path is not
+// well-formed UTF-8.
+std::wstring Utf8ToWide(const std::string& path);
+#endif
+
+// Opens `path` (UTF-8) on `file` for binary reading without locking out any
+// other reader or writer. Returns false, leaving `file` closed, when the path
+// is not well-formed UTF-8, names no regular file, or cannot be opened.
+bool OpenForSharedReading(std::filebuf& file, const std::string& path);
+
+} // namespace Orvane::Platform

@@ -1,0 +1,56 @@
+// Linux side of the platform layer: a strict UTF-8 check that agrees with the
+// Windows conversion, and opening by the path's bytes.
+#include "platform/Platform.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace Orvane::Platform {
+
+bool IsWellFormedUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int length;
+        unsigned char low = 0x80;  // bounds of the second byte, which rule out
+        unsigned char high = 0xBF; // overlong forms, surrogates and > U+10FFFF
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length) return false;
+        if (p[1] < low || p[1] > high) return false;
+        for (int i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+bool OpenForSharedReading(std::filebuf& file, const std::string& path) {
+    const char* name = path.c_str();  // the path ends at its first NUL
+    if (!IsWellFormedUtf8(std::string_view(name, std::strlen(name)))) return false;
+    // Opening a directory for reading succeeds on Linux, and a pipe or device
+    // could block or never end: only regular files (or links to them) open.
+    struct stat info;
+    if (::stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return file.open(name, std::ios::in | std::ios::binary) != nullptr;
+}
+
+} // namespace Orvane::Platform

@@ -1,0 +1,38 @@
+// Windows side of the platform layer: MultiByteToWideChar in its strict mode
+// and wide-path opening. The C runtime opens files without denying other
+// readers or writers.
+#include "platform/Platform.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <vector>
+
+namespace Orvane::Platform {
+
+bool IsWellFormedUtf8(std::string_view text) {
+    if (text.empty()) return true;
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                               nullptr, 0) != 0;
+}
+
+std::wstring Utf8ToWide(const std::string& path) {
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+    if (units == 0) return std::wstring();
+    std::vector<wchar_t> block(static_cast<std::size_t>(units));
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, block.data(), units) == 0) {
+        return std::wstring();
+    }
+    return std::wstring(block.data());
+}
+
+bool OpenForSharedReading(std::filebuf& file, const std::string& path) {
+    const std::wstring wide = Utf8ToWide(path);
+    if (wide.empty()) return false;
+    // Directories fail to open here on their own; reparse points and devices
+    // behave as the C runtime makes them.
+    return file.open(wide.c_str(), std::ios::in | std::ios::binary) != nullptr;
+}
+
+} // namespace Orvane::Platform

@@ -1,0 +1,98 @@
+// The cursor's operations, their results and their two fault messages.
+#include "xml/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using Vell::Parser;
+
+std::string MessageOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const Parser::Exception& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+TEST(ParserTest, EveryMovingOperationOnAnEmptyTextRaisesPastEnd) {
+    const std::string text;
+    Parser parser(text.data(), 0);
+    EXPECT_EQ(MessageOf([&] { parser.Advance(); }), "Parse past end of buffer: []");
+    EXPECT_EQ(MessageOf([&] { parser.Expect('<'); }), "Parse past end of buffer: []");
+    EXPECT_EQ(MessageOf([&] { parser.SkipTo('<'); }), "Parse past end of buffer: []");
+    EXPECT_EQ(MessageOf([&] { parser.ScanToAny(" >"); }), "Parse past end of buffer: []");
+    EXPECT_EQ(parser.SkipAny(" "), parser.end);
+    parser.SetPosition(nullptr);
+    EXPECT_EQ(parser.cursor, parser.begin);
+}
+
+TEST(ParserTest, ExpectOfAnotherByteQuotesTheRestAndDoesNotMove) {
+    const std::string text = "x>";
+    Parser parser(text.data(), text.size());
+    EXPECT_EQ(MessageOf([&] { parser.Expect('>'); }), "Skipping wrong character: [x>]");
+    EXPECT_EQ(parser.cursor, parser.begin);
+    EXPECT_EQ(parser.Expect('x'), parser.begin + 1);
+}
+
+TEST(ParserTest, SkipToStopsOnTheByteWithoutConsumingIt) {
+    const std::string text = "ab<c";
+    Parser parser(text.data(), text.size());
+    EXPECT_EQ(parser.SkipTo('<'), parser.begin + 2);
+    EXPECT_EQ(parser.cursor, parser.begin + 2);
+    EXPECT_EQ(parser.Expect('<'), parser.begin + 3);
+    EXPECT_EQ(*parser.cursor, 'c');
+}
+
+TEST(ParserTest, ScanningWithoutAMatchRaisesPastEndWithTheCursorAtTheEnd) {
+    const std::string text = "abc";
+    Parser skip(text.data(), text.size());
+    EXPECT_EQ(MessageOf([&] { skip.SkipTo('<'); }), "Parse past end of buffer: []");
+    Parser scan(text.data(), text.size());
+    EXPECT_EQ(MessageOf([&] { scan.ScanToAny("\t\r\n >"); }), "Parse past end of buffer: []");
+}
+
+TEST(ParserTest, ScanToAnyStopsAtTheFirstMember) {
+    const std::string text = "name attr";
+    Parser parser(text.data(), text.size());
+    EXPECT_EQ(parser.ScanToAny("\t\r\n />"), parser.begin + 4);
+    EXPECT_EQ(parser.cursor, parser.begin + 4);
+}
+
+TEST(ParserTest, SkipAnyStopsAtTheEndWithoutRaising) {
+    const std::string text = "a  ";
+    Parser parser(text.data(), text.size());
+    parser.SetPosition(parser.begin + 1);
+    EXPECT_EQ(parser.SkipAny(" "), parser.end);
+    parser.SetPosition(parser.begin);
+    EXPECT_EQ(parser.SkipAny(" "), parser.begin);
+}
+
+TEST(ParserTest, ANulByteIsOrdinaryAndNeverInASet) {
+    const std::string text("a\0b\0<", 5);
+    Parser parser(text.data(), text.size());
+    EXPECT_EQ(parser.ScanToAny("<"), parser.begin + 4);
+    parser.SetPosition(parser.begin);
+    EXPECT_EQ(parser.SkipTo('<'), parser.begin + 4);
+    parser.SetPosition(parser.begin + 1);
+    EXPECT_EQ(parser.SkipAny("b"), parser.begin + 1);
+}
+
+TEST(ParserTest, ExceptionsAreStandardExceptionsThatKeepTheirMessageWhenCopied) {
+    const std::string text = "?";
+    Parser parser(text.data(), text.size());
+    try {
+        parser.Expect('<');
+        FAIL() << "no exception";
+    } catch (const std::exception& e) {
+        const Parser::Exception copy = dynamic_cast<const Parser::Exception&>(e);
+        EXPECT_STREQ(copy.what(), "Skipping wrong character: [?]");
+        EXPECT_EQ(copy.message, "Skipping wrong character: [?]");
+    }
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// Deeply nested documents on a small thread stack: the deepest allowed tree
+// is built and destroyed, and a far deeper one is refused, within 256 KiB.
+#include "xml/XmlElement.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kHostStack = 256 * 1024;
+
+// Runs `work` on a new thread whose stack is `stackBytes`.
+void RunOnSmallStack(std::size_t stackBytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    pthread_t thread;
+    auto body = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+std::string Nested(int depth, const char* open, const char* close) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(depth) * 8);
+    for (int i = 0; i < depth; ++i) text += open;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+TEST(DeepDocumentTest, TheDeepestAllowedTreeFitsASmallStack) {
+    const std::string text = Nested(Vell::XmlElement::kMaxDepth, "<level a=\"1\">", "</level>");
+    bool built = false;
+    RunOnSmallStack(kHostStack, [&] {
+        Vell::Parser parser(text.data(), text.size());
+        Vell::XmlElement root(parser);
+        const Vell::XmlElement* e = &root;
+        int depth = 1;
+        while (!e->children.empty()) {
+            e = e->children.front().get();
+            ++depth;
+        }
+        built = depth == Vell::XmlElement::kMaxDepth;
+    });
+    EXPECT_TRUE(built);
+}
+
+TEST(DeepDocumentTest, AMillionLevelsAreRefusedOnASmallStack) {
+    const std::string text = Nested(1000000, "<e>", "</e>");
+    std::string message;
+    RunOnSmallStack(kHostStack, [&] {
+        try {
+            Vell::Parser parser(text.data(), text.size());
+            Vell::XmlElement root(parser);
+        } catch (const Vell::XmlElement::Exception& e) {
+            message = e.what();
+        }
+    });
+    EXPECT_EQ(message, "elements nested deeper than 256 levels");
+}
+
+} // namespace

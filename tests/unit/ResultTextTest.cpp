@@ -1,0 +1,162 @@
+// Line layout and growth of result texts, and whole-or-empty buffer writes.
+#include "api/ResultText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Orvane::FormatIntoBuffer;
+using Orvane::ResultText;
+
+std::string TextOf(const ResultText& result) { return std::string(result.text, static_cast<std::size_t>(result.length)); }
+
+// Every byte from the NUL to the end of the block is zero.
+bool TailIsZero(const ResultText& result) {
+    for (std::int32_t i = result.length; i < result.capacity; ++i) {
+        if (result.text[i] != '\0') return false;
+    }
+    return true;
+}
+
+TEST(ResultTextTest, EntriesAndHeadingsAreLaidOutWithCrLf) {
+    struct Append {
+        const char* key;
+        const char* value;  // null: heading
+    };
+    struct Case {
+        const char* name;
+        std::vector<Append> appends;
+        std::string text;
+    } cases[] = {
+        {"nothing appended", {}, ""},
+        {"two entries", {{"a", "1"}, {"b", "2"}}, "a=1\r\nb=2"},
+        {"heading first", {{"H", nullptr}, {"a", "1"}}, "H\r\na=1"},
+        {"heading after an entry", {{"a", "1"}, {"H", nullptr}}, "a=1\r\n\r\nH"},
+        {"two headings", {{"H", nullptr}, {"G", nullptr}}, "H\r\n\r\nG"},
+        {"empty first heading leaves the text empty", {{"", nullptr}, {"a", "1"}}, "a=1"},
+        {"empty value", {{"k", ""}}, "k="},
+        {"percent and markup copied", {{"%s%d", "%n=[x]:%%"}}, "%s%d=%n=[x]:%%"},
+        {"line breaks inside a value copied", {{"a", "1\r\n2"}}, "a=1\r\n2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultText result;
+        for (const Append& a : c.appends) result.Append(a.key, a.value);
+        EXPECT_EQ(TextOf(result), c.text);
+        EXPECT_EQ(result.length, static_cast<std::int32_t>(c.text.size()));
+        EXPECT_EQ(result.capacity, ResultText::kInitialCapacity);
+        EXPECT_TRUE(TailIsZero(result));
+    }
+}
+
+TEST(ResultTextTest, KeysAndValuesEndAtTheirFirstNul) {
+    ResultText result;
+    const std::string value("ab\0cd", 5);
+    result.Append("k", value.c_str());
+    EXPECT_EQ(TextOf(result), "k=ab");
+}
+
+TEST(ResultTextTest, TheBlockDoublesOnlyWhenTheRoomIsShort) {
+    // A text of exactly 2047 bytes fills the block with its NUL.
+    ResultText full;
+    full.Append("k", std::string(2041, 'v').c_str());
+    full.Append("a", "");
+    ASSERT_EQ(full.length, 2047);
+    EXPECT_EQ(full.capacity, 2048);
+    const std::string before = TextOf(full);
+    full.Append("x", "");
+    EXPECT_EQ(full.capacity, 4096);
+    EXPECT_EQ(TextOf(full), before + "\r\nx=");
+    EXPECT_TRUE(TailIsZero(full));
+
+    // An entry whose room (key + value + 4) equals the free room fits; one
+    // byte more doubles the block exactly once.
+    ResultText exact;
+    exact.Append("a", "1");  // length 3, free room 2045
+    exact.Append("k", std::string(2045 - 5, 'v').c_str());
+    EXPECT_EQ(exact.capacity, 2048);
+    EXPECT_EQ(exact.length, 2047);
+    ResultText over;
+    over.Append("a", "1");
+    over.Append("k", std::string(2045 - 4, 'v').c_str());
+    EXPECT_EQ(over.capacity, 4096);
+    EXPECT_EQ(over.length, 2048);
+    EXPECT_TRUE(TailIsZero(over));
+
+    // A heading needs key + 5.
+    ResultText heading;
+    heading.Append("a", "1");
+    heading.Append(std::string(2040, 'h').c_str());
+    EXPECT_EQ(heading.capacity, 2048);
+    ResultText headingOver;
+    headingOver.Append("a", "1");
+    headingOver.Append(std::string(2041, 'h').c_str());
+    EXPECT_EQ(headingOver.capacity, 4096);
+}
+
+TEST(ResultTextTest, ALargeAppendDoublesUntilItFits) {
+    ResultText result;
+    result.Append("k", std::string(10000, 'v').c_str());
+    EXPECT_EQ(result.capacity, 16384);
+    EXPECT_EQ(result.length, 10002);
+    EXPECT_TRUE(TailIsZero(result));
+}
+
+TEST(ResultTextTest, GrowingPastTheLimitFailsAsExhaustedMemoryAndKeepsTheText) {
+    ResultText result;
+    result.Append("a", "1");
+    const std::string huge(static_cast<std::size_t>(ResultText::kMaxCapacity), 'v');
+    EXPECT_THROW(result.Append("k", huge.c_str()), std::bad_alloc);
+    EXPECT_EQ(TextOf(result), "a=1");
+    EXPECT_EQ(result.capacity, 2048);
+}
+
+TEST(ResultTextTest, ReleaseHandsOverTheBlock) {
+    ResultText result;
+    result.Append("a", "1");
+    char* block = result.Release();
+    EXPECT_STREQ(block, "a=1");
+    EXPECT_EQ(result.text, nullptr);
+    Orvane::FreeResultText(block);
+}
+
+TEST(FormatIntoBufferTest, WritesWholeOrLeavesTheEmptyText) {
+    struct Case {
+        const char* name;
+        std::int32_t size;
+        const char* value;
+        std::int32_t result;
+        std::string buffer;  // all 8 bytes afterwards
+    } cases[] = {
+        {"fits", 8, "1.0", 3, std::string("1.0\0ZZZZ", 8)},
+        {"fits exactly", 4, "1.0", 3, std::string("1.0\0ZZZZ", 8)},
+        {"one byte short", 3, "1.0", -1, std::string("\0ZZZZZZZ", 8)},
+        {"size 1, empty output", 1, "", 0, std::string("\0ZZZZZZZ", 8)},
+        {"size 1, one byte", 1, "x", -1, std::string("\0ZZZZZZZ", 8)},
+        {"size 0", 0, "x", -1, "ZZZZZZZZ"},
+        {"negative size", -5, "x", -1, "ZZZZZZZZ"},
+        {"percent copied", 8, "%s%%", 4, std::string("%s%%\0ZZZ", 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[8];
+        std::memset(buffer, 'Z', sizeof buffer);
+        EXPECT_EQ(FormatIntoBuffer(buffer, c.size, "%s", c.value), c.result);
+        EXPECT_EQ(std::string(buffer, sizeof buffer), c.buffer);
+    }
+    EXPECT_EQ(FormatIntoBuffer(nullptr, 8, "%s", "x"), -1);
+}
+
+TEST(FormatIntoBufferTest, FormatsSeveralArguments) {
+    char buffer[32];
+    EXPECT_EQ(FormatIntoBuffer(buffer, sizeof buffer, "%s\r\n%s=%s", "a=1", "b", "2"), 8);
+    EXPECT_STREQ(buffer, "a=1\r\nb=2");
+    EXPECT_EQ(FormatIntoBuffer(buffer, sizeof buffer, "100%% %s", "x"), 6);
+    EXPECT_STREQ(buffer, "100% x");
+}
+
+} // namespace

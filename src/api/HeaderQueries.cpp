@@ -14,7 +14,7 @@ namespace {
 bool WriteAttribute(const Vell::XmlElement& element, const char* name, char* buffer, int32_t size) {
     const Vell::XmlAttribute* attribute = element.FindAttribute(name);
     if (attribute == nullptr) return false;
-    Orvane::FormatIntoBuffer(buffer, size, "%s", attribute->value.c_str());
+    Orvane::FormatIntoBuffer(buffer, size, "%s", attribute->value);
     return true;
 }
 

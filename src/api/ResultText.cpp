@@ -8,21 +8,21 @@
 namespace Orvane {
 
 std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* format,
-                                  std::initializer_list<const char*> arguments) noexcept {
+                                  std::initializer_list<std::string_view> arguments) noexcept {
     if (buffer == nullptr || size < 1) return -1;
 
     // Measure first, so that an output that does not fit leaves no partial
     // text behind, whatever the platform's C runtime would do.
     std::int64_t needed = 0;
-    const char* const* argument = arguments.begin();
-    auto nextArgument = [&]() -> const char* {
-        if (argument == arguments.end()) return "";
-        const char* text = *argument++;
-        return text != nullptr ? text : "";
+    const std::string_view* argument = arguments.begin();
+    auto nextArgument = [&]() -> std::string_view {
+        if (argument == arguments.end()) return std::string_view();
+        const std::string_view text = *argument++;
+        return text.substr(0, text.find('\0'));
     };
     for (const char* f = format; *f != '\0'; ++f) {
         if (f[0] == '%' && f[1] == 's') {
-            needed += static_cast<std::int64_t>(std::strlen(nextArgument()));
+            needed += static_cast<std::int64_t>(nextArgument().size());
             ++f;
         } else if (f[0] == '%' && f[1] == '%') {
             ++needed;
@@ -40,10 +40,9 @@ std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* f
     char* out = buffer;
     for (const char* f = format; *f != '\0'; ++f) {
         if (f[0] == '%' && f[1] == 's') {
-            const char* text = nextArgument();
-            const std::size_t n = std::strlen(text);
-            std::memcpy(out, text, n);
-            out += n;
+            const std::string_view text = nextArgument();
+            if (!text.empty()) std::memcpy(out, text.data(), text.size());
+            out += text.size();
             ++f;
         } else {
             *out++ = *f;
@@ -85,19 +84,21 @@ void ResultText::Reserve(std::int64_t room) {
 // Writes only the appended part at the end of the text: the same bytes as
 // rewriting the whole text with the current text as the first argument,
 // without the quadratic cost.
-void ResultText::Append(const char* key, const char* value) {
-    const auto keyLength = static_cast<std::int64_t>(std::strlen(key));
-    const auto valueLength = value != nullptr ? static_cast<std::int64_t>(std::strlen(value)) : 0;
-    Reserve(value != nullptr ? keyLength + valueLength + 4 : keyLength + 5);
+void ResultText::Append(std::string_view key, std::string_view value) {
+    key = key.substr(0, key.find('\0'));
+    value = value.substr(0, value.find('\0'));
+    const auto room = static_cast<std::int64_t>(key.size()) + static_cast<std::int64_t>(value.size()) + 4;
+    Write(length == 0 ? "%s=%s" : "\r\n%s=%s", key, value, room);
+}
 
-    const char* format;
-    if (length == 0) {
-        format = value != nullptr ? "%s=%s" : "%s";
-    } else {
-        format = value != nullptr ? "\r\n%s=%s" : "\r\n\r\n%s";
-    }
-    const std::int32_t written = FormatIntoBuffer(text + length, capacity - length, format, key, value);
-    length += written;
+void ResultText::Append(std::string_view key) {
+    key = key.substr(0, key.find('\0'));
+    Write(length == 0 ? "%s" : "\r\n\r\n%s", key, std::string_view(), static_cast<std::int64_t>(key.size()) + 5);
+}
+
+void ResultText::Write(const char* format, std::string_view key, std::string_view value, std::int64_t room) {
+    Reserve(room);
+    length += FormatIntoBuffer(text + length, capacity - length, format, key, value);
 }
 
 } // namespace Orvane

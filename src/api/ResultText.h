@@ -5,20 +5,21 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 namespace Orvane {
 
 // Writes `format` into `buffer` (`size` bytes), each "%s" replaced by the
-// next argument (a NUL-terminated text; missing arguments count as empty)
-// and "%%" by "%". Returns the output's length when it fits with its NUL; a
-// null buffer or a size below 1 writes nothing and returns -1; an output that
-// does not fit sets only buffer[0] to NUL and returns -1.
+// next argument, a text that ends at its first NUL (missing arguments count
+// as empty), and "%%" by "%". Returns the output's length when it fits with
+// its NUL; a null buffer or a size below 1 writes nothing and returns -1; an
+// output that does not fit sets only buffer[0] to NUL and returns -1.
 std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* format,
-                                  std::initializer_list<const char*> arguments) noexcept;
+                                  std::initializer_list<std::string_view> arguments) noexcept;
 
 template <class... Texts>
-std::int32_t FormatIntoBuffer(char* buffer, std::int32_t size, const char* format, Texts... arguments) noexcept {
-    return FormatIntoBufferArgs(buffer, size, format, {static_cast<const char*>(arguments)...});
+std::int32_t FormatIntoBuffer(char* buffer, std::int32_t size, const char* format, const Texts&... arguments) noexcept {
+    return FormatIntoBufferArgs(buffer, size, format, {std::string_view(arguments)...});
 }
 
 class ResultText {
@@ -32,12 +33,14 @@ public:
     ResultText(const ResultText&) = delete;
     ResultText& operator=(const ResultText&) = delete;
 
-    // Appends an entry line "key=value" or, when `value` is null, a heading
-    // "key" after a blank line; neither gets a line break before it while the
-    // text is empty. Both texts end at their first NUL. Throws std::bad_alloc
-    // when memory runs out or the block would grow past kMaxCapacity; the
-    // text is then unchanged.
-    void Append(const char* key, const char* value = nullptr);
+    // Appends an entry line "key=value", with a line break before it unless
+    // the text is empty. Both texts end at their first NUL. Throws
+    // std::bad_alloc when memory runs out or the block would grow past
+    // kMaxCapacity; the text is then unchanged.
+    void Append(std::string_view key, std::string_view value);
+    // Appends a heading "key" after a blank line, or alone while the text is
+    // empty. Fails as the entry form does.
+    void Append(std::string_view key);
 
     // Hands the block to the caller, who frees it with FreeBuffer.
     char* Release() noexcept;
@@ -48,6 +51,7 @@ public:
 
 private:
     void Reserve(std::int64_t room);
+    void Write(const char* format, std::string_view key, std::string_view value, std::int64_t room);
 };
 
 // Releases a block that ResultText::Release handed out.

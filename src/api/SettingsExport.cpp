@@ -17,10 +17,10 @@ ORVANE_API char* ParseSettings(DocumentHandle handle) {
         if (settings == nullptr) return nullptr;
 
         Orvane::ResultText result;
-        for (const auto& setting : settings->children) {
+        for (const Vell::XmlElement* setting : settings->children) {
             const Vell::XmlAttribute* value = setting->FindAttribute("value");
             if (value == nullptr) return nullptr;
-            result.Append(setting->name.c_str(), value->value.c_str());
+            result.Append(setting->name, value->value);
         }
         return result.Release();
     });

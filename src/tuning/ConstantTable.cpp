@@ -26,7 +26,7 @@ const std::string* ConstantTable::Find(std::string_view name) const {
 void LoadConstants(const Vell::XmlElement& root, ConstantTable& table) {
     const Vell::XmlElement* constants = root.FindChild("constant");
     if (constants == nullptr) return;
-    for (const auto& child : constants->children) {
+    for (const Vell::XmlElement* child : constants->children) {
         if (const Vell::XmlAttribute* target = child->FindAttribute("target")) {
             table.Set(child->name, target->value);
         } else if (const Vell::XmlAttribute* gain = child->FindAttribute("gain")) {

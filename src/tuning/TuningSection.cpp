@@ -11,33 +11,33 @@ namespace {
 
 // The value of an entry without children, or of a sub-entry: decided by its
 // first attribute alone. An element without attributes has the empty value.
-const std::string& ValueOf(const Vell::XmlElement& element, const ConstantTable& table) {
-    static const std::string kEmpty;
-    if (element.attributes.empty()) return kEmpty;
+std::string_view ValueOf(const Vell::XmlElement& element, const ConstantTable& table) {
+    if (element.attributes.empty()) return std::string_view();
     const Vell::XmlAttribute& source = *element.attributes.front();
     if (source.name == "value") return source.value;
     if (source.name == "preset") {
         const std::string* constant = table.Find(source.value);
-        if (constant == nullptr) throw std::out_of_range("no constant named '" + source.value + "'");
+        if (constant == nullptr) throw std::out_of_range("no constant named '" + std::string(source.value) + "'");
         return *constant;
     }
-    return kEmpty;
+    return std::string_view();
 }
 
 } // namespace
 
 void AppendTuningSection(const Vell::XmlElement& section, const ConstantTable& table, ResultText& result) {
-    const std::string heading = "[" + section.name + "] :";
-    result.Append(heading.c_str());
+    std::string heading = "[";
+    heading.append(section.name).append("] :");
+    result.Append(heading);
 
     std::string compound;
-    for (const auto& entry : section.children) {
+    for (const Vell::XmlElement* entry : section.children) {
         if (entry->children.empty()) {
-            result.Append(entry->name.c_str(), ValueOf(*entry, table).c_str());
+            result.Append(entry->name, ValueOf(*entry, table));
             continue;
         }
         compound.clear();
-        for (const auto& sub : entry->children) {
+        for (const Vell::XmlElement* sub : entry->children) {
             compound += '[';
             compound += sub->name;
             compound += ':';
@@ -45,7 +45,7 @@ void AppendTuningSection(const Vell::XmlElement& section, const ConstantTable& t
             compound += ']';
         }
         // The line is a NUL-terminated text: a NUL anywhere in the pieces ends it.
-        result.Append(entry->name.c_str(), compound.c_str());
+        result.Append(entry->name, compound);
     }
 }
 

@@ -29,11 +29,11 @@ bool IsMatchingEndpoint(const Vell::XmlElement& element, const TuningSelection& 
 }
 
 const Vell::XmlElement* ChooseProfile(const Vell::XmlElement& root, const TuningSelection& selection) {
-    for (const auto& endpoint : root.children) {
+    for (const Vell::XmlElement* endpoint : root.children) {
         if (endpoint->name != "endpoint" || !IsMatchingEndpoint(*endpoint, selection)) continue;
-        for (const auto& profile : endpoint->children) {
+        for (const Vell::XmlElement* profile : endpoint->children) {
             if (profile->name == "profile" && AttributeEquals(*profile, "type", selection.profileType)) {
-                return profile.get();
+                return profile;
             }
         }
     }
@@ -50,7 +50,7 @@ std::unique_ptr<ResultText> BuildTuningText(const Vell::XmlElement& root, const 
     auto result = std::make_unique<ResultText>();
     const std::string* frequency = table.Find("frequency");
     if (frequency == nullptr) throw std::out_of_range("no constant named 'frequency'");
-    result->Append("frequency", frequency->c_str());
+    result->Append("frequency", *frequency);
     // A profile without one of its sections gets no heading for it.
     if (const Vell::XmlElement* section = profile->FindChild("tuning-cp")) {
         AppendTuningSection(*section, table, *result);

@@ -1,18 +1,19 @@
 // Vell::XmlAttribute: one attribute of an element, as the parser stored it.
+// Its texts are copies held by the document's arena.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace Vell {
 
 class XmlAttribute {
 public:
-    XmlAttribute(std::string name_, std::string value_, std::string prefix_)
-        : prefix(std::move(prefix_)), name(std::move(name_)), value(std::move(value_)) {}
+    XmlAttribute(std::string_view name_, std::string_view value_, std::string_view prefix_)
+        : prefix(prefix_), name(name_), value(value_) {}
 
-    std::string prefix;  // always empty as the parser builds it
-    std::string name;    // exactly as written, not split at a colon
-    std::string value;   // between the quotes, references resolved, untrimmed
+    std::string_view prefix;  // always empty as the parser builds it
+    std::string_view name;    // exactly as written, not split at a colon
+    std::string_view value;   // between the quotes, references resolved, untrimmed
 };
 
 } // namespace Vell

@@ -1,16 +1,17 @@
-// Vell::XmlElement: one element of a parsed document, owning its attributes
-// and its subtree. A tree is built once, by the constructor of its root, and
-// never changes afterwards.
+// Vell::XmlElement: one element of a parsed document. The root owns the
+// storage of the whole tree: its nodes, lists and texts. A tree is built once,
+// by the constructor of its root, and never changes afterwards; node
+// addresses are stable while the root lives.
 #pragma once
 
+#include "xml/DocumentArena.h"
 #include "xml/Exception.h"
+#include "xml/NodeList.h"
 #include "xml/Parser.h"
 #include "xml/XmlAttribute.h"
 
 #include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace Vell {
 
@@ -19,8 +20,9 @@ public:
     using Exception = ReaderException<XmlElement>;
 
     // Deepest nesting the parser accepts, the root counting as level 1. Real
-    // tuning files nest a handful of levels; the bound keeps the recursive
-    // destruction of a tree well inside a 256 KiB thread stack.
+    // tuning files nest a handful of levels; any deeper text is refused with
+    // "elements nested deeper than 256 levels". The parse and the release of
+    // a tree do not recurse, so the bound is not a stack limit.
     static constexpr int kMaxDepth = 256;
 
     // Parses one element, its attributes, text and whole subtree, starting
@@ -28,33 +30,29 @@ public:
     // Throws Parser::Exception, XmlElement::Exception or std::bad_alloc; a
     // failed construction leaves nothing allocated.
     explicit XmlElement(Parser& parser);
-    ~XmlElement() = default;
 
     XmlElement(const XmlElement&) = delete;
     XmlElement& operator=(const XmlElement&) = delete;
 
     // First direct child / attribute, in document order, whose name equals
-    // `name` byte for byte; null when there is none.
+    // the argument byte for byte; null when there is none.
     const XmlElement* FindChild(std::string_view childName) const noexcept;
     const XmlAttribute* FindAttribute(std::string_view attributeName) const noexcept;
 
-    std::string prefix;
-    std::string name;
-    std::string value;
-    std::vector<std::unique_ptr<XmlAttribute>> attributes;
-    std::vector<std::unique_ptr<XmlElement>> children;
+    std::string_view prefix;
+    std::string_view name;
+    std::string_view value;
+    NodeList<XmlAttribute> attributes;
+    NodeList<XmlElement> children;
 
 private:
-    struct EmptyTag {};
+    friend class DocumentArena;
+    class Builder;
 
-public:
-    // An element with empty fields, filled in place by the parse of its parent.
-    explicit XmlElement(EmptyTag) {}
+    XmlElement() = default;
 
-private:
-    void Parse(Parser& parser);
-    bool ParseStartTag(Parser& parser);
-    void ParseCloseTag(Parser& parser) const;
+    // Set on the root only: the storage of the whole tree.
+    std::unique_ptr<DocumentArena> arena_;
 };
 
 } // namespace Vell

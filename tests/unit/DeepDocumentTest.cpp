@@ -45,7 +45,7 @@ TEST(DeepDocumentTest, TheDeepestAllowedTreeFitsASmallStack) {
         const Vell::XmlElement* e = &root;
         int depth = 1;
         while (!e->children.empty()) {
-            e = e->children.front().get();
+            e = e->children.front();
             ++depth;
         }
         built = depth == Vell::XmlElement::kMaxDepth;

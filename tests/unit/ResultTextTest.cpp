@@ -45,7 +45,13 @@ TEST(ResultTextTest, EntriesAndHeadingsAreLaidOutWithCrLf) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResultText result;
-        for (const Append& a : c.appends) result.Append(a.key, a.value);
+        for (const Append& a : c.appends) {
+            if (a.value != nullptr) {
+                result.Append(a.key, a.value);
+            } else {
+                result.Append(a.key);
+            }
+        }
         EXPECT_EQ(TextOf(result), c.text);
         EXPECT_EQ(result.length, static_cast<std::int32_t>(c.text.size()));
         EXPECT_EQ(result.capacity, ResultText::kInitialCapacity);
@@ -55,15 +61,15 @@ TEST(ResultTextTest, EntriesAndHeadingsAreLaidOutWithCrLf) {
 
 TEST(ResultTextTest, KeysAndValuesEndAtTheirFirstNul) {
     ResultText result;
-    const std::string value("ab\0cd", 5);
-    result.Append("k", value.c_str());
-    EXPECT_EQ(TextOf(result), "k=ab");
+    result.Append(std::string_view("k\0ey", 4), std::string_view("ab\0cd", 5));
+    result.Append(std::string_view("h\0x", 3));
+    EXPECT_EQ(TextOf(result), "k=ab\r\n\r\nh");
 }
 
 TEST(ResultTextTest, TheBlockDoublesOnlyWhenTheRoomIsShort) {
     // A text of exactly 2047 bytes fills the block with its NUL.
     ResultText full;
-    full.Append("k", std::string(2041, 'v').c_str());
+    full.Append("k", std::string(2041, 'v'));
     full.Append("a", "");
     ASSERT_EQ(full.length, 2047);
     EXPECT_EQ(full.capacity, 2048);
@@ -77,12 +83,12 @@ TEST(ResultTextTest, TheBlockDoublesOnlyWhenTheRoomIsShort) {
     // byte more doubles the block exactly once.
     ResultText exact;
     exact.Append("a", "1");  // length 3, free room 2045
-    exact.Append("k", std::string(2045 - 5, 'v').c_str());
+    exact.Append("k", std::string(2045 - 5, 'v'));
     EXPECT_EQ(exact.capacity, 2048);
     EXPECT_EQ(exact.length, 2047);
     ResultText over;
     over.Append("a", "1");
-    over.Append("k", std::string(2045 - 4, 'v').c_str());
+    over.Append("k", std::string(2045 - 4, 'v'));
     EXPECT_EQ(over.capacity, 4096);
     EXPECT_EQ(over.length, 2048);
     EXPECT_TRUE(TailIsZero(over));
@@ -90,17 +96,17 @@ TEST(ResultTextTest, TheBlockDoublesOnlyWhenTheRoomIsShort) {
     // A heading needs key + 5.
     ResultText heading;
     heading.Append("a", "1");
-    heading.Append(std::string(2040, 'h').c_str());
+    heading.Append(std::string(2040, 'h'));
     EXPECT_EQ(heading.capacity, 2048);
     ResultText headingOver;
     headingOver.Append("a", "1");
-    headingOver.Append(std::string(2041, 'h').c_str());
+    headingOver.Append(std::string(2041, 'h'));
     EXPECT_EQ(headingOver.capacity, 4096);
 }
 
 TEST(ResultTextTest, ALargeAppendDoublesUntilItFits) {
     ResultText result;
-    result.Append("k", std::string(10000, 'v').c_str());
+    result.Append("k", std::string(10000, 'v'));
     EXPECT_EQ(result.capacity, 16384);
     EXPECT_EQ(result.length, 10002);
     EXPECT_TRUE(TailIsZero(result));
@@ -110,7 +116,7 @@ TEST(ResultTextTest, GrowingPastTheLimitFailsAsExhaustedMemoryAndKeepsTheText) {
     ResultText result;
     result.Append("a", "1");
     const std::string huge(static_cast<std::size_t>(ResultText::kMaxCapacity), 'v');
-    EXPECT_THROW(result.Append("k", huge.c_str()), std::bad_alloc);
+    EXPECT_THROW(result.Append("k", huge), std::bad_alloc);
     EXPECT_EQ(TextOf(result), "a=1");
     EXPECT_EQ(result.capacity, 2048);
 }

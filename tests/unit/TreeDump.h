@@ -8,18 +8,18 @@
 #include <string>
 
 inline std::string DumpTree(const Vell::XmlElement& element) {
-    std::string out = element.prefix + "|" + element.name;
+    std::string out = std::string(element.prefix) + "|" + std::string(element.name);
     if (!element.attributes.empty()) {
         out += "{";
         for (std::size_t i = 0; i < element.attributes.size(); ++i) {
             const Vell::XmlAttribute& a = *element.attributes[i];
             if (i > 0) out += ";";
-            out += a.prefix.empty() ? "" : a.prefix + "?";
-            out += a.name + "=" + a.value;
+            if (!a.prefix.empty()) out.append(a.prefix).append("?");
+            out.append(a.name).append("=").append(a.value);
         }
         out += "}";
     }
-    if (!element.value.empty()) out += "'" + element.value + "'";
+    if (!element.value.empty()) out.append("'").append(element.value).append("'");
     if (!element.children.empty()) {
         out += "[";
         for (std::size_t i = 0; i < element.children.size(); ++i) {

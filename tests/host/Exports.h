@@ -96,7 +96,8 @@ inline std::optional<std::string> ConstantValue(const char* name) {
 }
 
 // The byte that fills caller buffers before a call, so that a byte the call
-// did not write is still this one afterwards.
+// did not write is still this one afterwards. A letter, so that expected
+// buffers read as text: "1.0\0ZZZZ".
 constexpr char kUntouched = 'Z';
 
 } // namespace HostTests

@@ -10,6 +10,8 @@
 namespace HostTests {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr const char* kSettingsDocument = R"(<device_data><setting><volume value="7"/></setting></device_data>)";
 
 class LifetimeTest : public HostTest {};
@@ -89,7 +91,7 @@ TEST_F(LifetimeTest, Utf8PathsWithNonAsciiCharactersOpen) {
         ASSERT_TRUE(file.written());
         const Document document(api.OpenTuningFile(file.path()));
         ASSERT_NE(document, nullptr);
-        EXPECT_EQ(TakeText(api.ParseSettings(document.get())), "volume=7");
+        EXPECT_EQ(TakeText(api.ParseSettings(document.get())), "volume=7"s);
     }
 }
 
@@ -115,7 +117,7 @@ TEST_F(LifetimeTest, TwoOpensOfOneFileGiveIndependentHandles) {
     EXPECT_NE(first.get(), second.get());
 
     first.reset();
-    EXPECT_EQ(TakeText(api.ParseSettings(second.get())), "volume=7");
+    EXPECT_EQ(TakeText(api.ParseSettings(second.get())), "volume=7"s);
 }
 
 TEST_F(LifetimeTest, ResultTextOutlivesItsHandle) {

@@ -13,6 +13,8 @@
 namespace HostTests {
 namespace {
 
+using namespace std::string_literals;
+
 class RootCheckTest : public HostTest {};
 
 std::string DocumentUnder(const std::string& root, const std::string& constant, const std::string& rate) {
@@ -66,8 +68,8 @@ TEST_F(RootCheckTest, OnlyARootNamedDeviceDataIsAnswered) {
             EXPECT_EQ(std::string(model.data(), 8), std::string("m\0ZZZZZZ", 8));
             EXPECT_EQ(settings, "volume=7");
             EXPECT_EQ(TakeText(api.ParseTuningData(document.get(), "speaker", "", "", "", "music")),
-                      "frequency=11025\r\n\r\n[tuning-cp] :\r\nc=seen");
-            EXPECT_EQ(ConstantValue(constant.c_str()), "seen");
+                      "frequency=11025\r\n\r\n[tuning-cp] :\r\nc=seen"s);
+            EXPECT_EQ(ConstantValue(constant.c_str()), "seen"s);
         } else {
             EXPECT_EQ(std::string(version.data(), 8), std::string(8, kUntouched));
             EXPECT_EQ(std::string(brand.data(), 8), std::string(8, kUntouched));

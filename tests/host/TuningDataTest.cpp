@@ -13,6 +13,8 @@
 namespace HostTests {
 namespace {
 
+using namespace std::string_literals;
+
 class TuningDataTest : public HostTest {
 protected:
     std::optional<std::string> Tuning(const Document& document, const char* endpointType, const char* operatingMode,
@@ -48,7 +50,7 @@ TEST_F(TuningDataTest, SectionWithPresetsCompoundValuesAndAnIgnoredLaterAttribut
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(Tuning(document, "speaker", "", "", "", "music"),
               "frequency=48000\r\n\r\n[tuning-cp] :\r\nalpha=1\r\nbeta=20\r\ngamma=[band_a:-3][band_b:0]\r\ndelta="
-              "\r\n\r\n[tuning-vlldp] :");
+              "\r\n\r\n[tuning-vlldp] :"s);
 }
 
 TEST_F(TuningDataTest, WalkPassesOverAMatchingEndpointWithoutTheProfile) {
@@ -82,12 +84,12 @@ TEST_F(TuningDataTest, WalkPassesOverAMatchingEndpointWithoutTheProfile) {
 
     // No endpoint runs in eco mode; the constants are loaded all the same.
     EXPECT_EQ(Tuning(document, "speaker", "eco", "", "", "music"), std::nullopt);
-    EXPECT_EQ(ConstantValue("warm"), "1,2,3");
+    EXPECT_EQ(ConstantValue("warm"), "1,2,3"s);
     // The first endpoint has no music profile and the second is model m2.
     EXPECT_EQ(Tuning(document, "speaker", "normal", "x1", "m1", "music"), std::nullopt);
     EXPECT_EQ(Tuning(document, "speaker", "", "", "", "music"),
               "frequency=48000\r\n\r\n[tuning-cp] :\r\nlevel=5\r\neq=1,2,3\r\n\r\n[tuning-vlldp] :\r\n"
-              "bands=[lo:0][hi:-3]");
+              "bands=[lo:0][hi:-3]"s);
 }
 
 // Each profile names itself in its one entry, so the text shows which
@@ -283,7 +285,7 @@ TEST_F(TuningDataTest, EntryValuesFollowTheFirstAttributeAndAreCopiedUnchanged) 
               "compound=[band_a:1][band_b:-4][band_c:][band_d:][band_e:2]\r\n"
               "\r\n[tuning-vlldp] :\r\n"
               "cut=a\r\n"
-              "next=1");
+              "next=1"s);
 }
 
 TEST_F(TuningDataTest, PresetNamingAMissingConstantFailsTheWholeCall) {
@@ -337,24 +339,27 @@ TEST_F(TuningDataTest, ConstantsPersistAcrossDocumentsAndAfterClose) {
     <persist_y gain="a-y"/>
   </constant>)") + kEndpoint);
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(Tuning(first, "speaker", "", "", "", "music"), "frequency=44100\r\n\r\n[tuning-cp] :\r\nx=a-x\r\ny=a-y");
+        EXPECT_EQ(Tuning(first, "speaker", "", "", "", "music"),
+                  "frequency=44100\r\n\r\n[tuning-cp] :\r\nx=a-x\r\ny=a-y"s);
     }
-    EXPECT_EQ(ConstantValue("persist_x"), "a-x") << "after its document is closed";
-    EXPECT_EQ(ConstantValue("persist_y"), "a-y");
+    EXPECT_EQ(ConstantValue("persist_x"), "a-x"s) << "after its document is closed";
+    EXPECT_EQ(ConstantValue("persist_y"), "a-y"s);
 
     // The second document redefines only persist_y and has no frequency: the
     // first document's frequency and persist_x still answer.
     const Document second = OpenText("tuning-persist-b.xml", std::string(R"(<device_data>
   <constant><persist_y target="b-y"/></constant>)") + kEndpoint);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(Tuning(second, "speaker", "", "", "", "music"), "frequency=44100\r\n\r\n[tuning-cp] :\r\nx=a-x\r\ny=b-y");
-    EXPECT_EQ(ConstantValue("persist_x"), "a-x");
-    EXPECT_EQ(ConstantValue("persist_y"), "b-y");
+    EXPECT_EQ(Tuning(second, "speaker", "", "", "", "music"),
+              "frequency=44100\r\n\r\n[tuning-cp] :\r\nx=a-x\r\ny=b-y"s);
+    EXPECT_EQ(ConstantValue("persist_x"), "a-x"s);
+    EXPECT_EQ(ConstantValue("persist_y"), "b-y"s);
 
     // A document without any constant element leaves every entry in place.
     const Document third = OpenText("tuning-persist-c.xml", std::string("<device_data>") + kEndpoint);
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(Tuning(third, "speaker", "", "", "", "music"), "frequency=44100\r\n\r\n[tuning-cp] :\r\nx=a-x\r\ny=b-y");
+    EXPECT_EQ(Tuning(third, "speaker", "", "", "", "music"),
+              "frequency=44100\r\n\r\n[tuning-cp] :\r\nx=a-x\r\ny=b-y"s);
 }
 
 TEST_F(TuningDataTest, CallThatMatchesNothingStillLoadsTheConstants) {
@@ -364,7 +369,7 @@ TEST_F(TuningDataTest, CallThatMatchesNothingStillLoadsTheConstants) {
 </device_data>)");
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(Tuning(document, "headphone", "", "", "", "music"), std::nullopt);
-    EXPECT_EQ(ConstantValue("unmatched_gain"), "-9");
+    EXPECT_EQ(ConstantValue("unmatched_gain"), "-9"s);
 }
 
 TEST_F(TuningDataTest, TuningTextOutlivesItsHandle) {

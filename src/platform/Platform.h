@@ -2,6 +2,7 @@
 // converting UTF-8 paths, and opening a file for shared reading.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -23,5 +24,9 @@ std::wstring Utf8ToWide(const std::string& path);
 // other reader or writer. Returns false, leaving `file` closed, when the path
 // is not well-formed UTF-8, names no regular file, or cannot be opened.
 bool OpenForSharedReading(std::filebuf& file, const std::string& path);
+
+// The size the file at `path` has now, or 0 when that is unknown. Only a hint
+// for sizing a read buffer: the file is read to its end whatever it says.
+std::uint64_t FileSizeHint(const std::string& path);
 
 } // namespace Orvane::Platform

@@ -53,4 +53,10 @@ bool OpenForSharedReading(std::filebuf& file, const std::string& path) {
     return file.open(name, std::ios::in | std::ios::binary) != nullptr;
 }
 
+std::uint64_t FileSizeHint(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 } // namespace Orvane::Platform

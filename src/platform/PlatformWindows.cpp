@@ -35,4 +35,11 @@ bool OpenForSharedReading(std::filebuf& file, const std::string& path) {
     return file.open(wide.c_str(), std::ios::in | std::ios::binary) != nullptr;
 }
 
+std::uint64_t FileSizeHint(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const std::wstring wide = Utf8ToWide(path);
+    if (wide.empty() || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 } // namespace Orvane::Platform

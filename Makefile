@@ -1,0 +1,80 @@
+# Thin wrapper over the CMake presets (CMakePresets.json).
+#
+#   make deps    install the Debian packages the build needs (as root)
+#   make test    build and test the linux, linux-asan and windows presets in turn
+#   make bench   build linux-release and run the benchmarks
+#   make clean   remove build/
+#
+# One preset at a time: make test-linux, test-linux-asan, test-windows.
+
+SHELL := /bin/bash
+.SHELLFLAGS := -eu -o pipefail -c
+
+JOBS ?= $(shell nproc)
+BENCH_ARGS ?=
+
+# Debian packages, checked with dpkg-query so that a machine that has them
+# all never calls apt.
+PACKAGES := cmake make g++ pkg-config \
+	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 \
+	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev \
+	clang-14 libclang-rt-14-dev valgrind
+
+WINDOWS_BUILD := $(CURDIR)/build/windows
+WINE_RUN := $(CURDIR)/cmake/wine-run.sh
+
+.PHONY: all deps test test-linux test-linux-asan test-windows bench clean
+
+all: test
+
+deps:
+	@installed=$$(dpkg-query -W -f='$${Package} $${db:Status-Status}\n' $(PACKAGES) 2>/dev/null || true); \
+	missing=""; \
+	for package in $(PACKAGES); do \
+		grep -qx "$$package installed" <<<"$$installed" || missing="$$missing $$package"; \
+	done; \
+	if [ -z "$$missing" ]; then exit 0; fi; \
+	if [ "$$(id -u)" -ne 0 ]; then \
+		echo "make deps: missing Debian packages:$$missing" >&2; \
+		echo "make deps: run it as root, or install them: sudo apt-get install$$missing" >&2; \
+		exit 1; \
+	fi; \
+	echo "make deps: installing$$missing"; \
+	export DEBIAN_FRONTEND=noninteractive; \
+	apt-get update; \
+	apt-get install -y --no-install-recommends $$missing
+
+test: deps
+	@$(MAKE) --no-print-directory test-linux
+	@$(MAKE) --no-print-directory test-linux-asan
+	@$(MAKE) --no-print-directory test-windows
+	@echo "make test: linux, linux-asan and windows passed"
+
+test-linux test-linux-asan: test-%:
+	@echo "=== $*: configure, build, test"
+	cmake --preset $*
+	cmake --build --preset $* -j $(JOBS)
+	ctest --preset $* -j $(JOBS)
+
+# Under Wine: one wineserver serves the whole test run (the first start also
+# creates the prefix), and it is ended afterwards whether the tests pass or not.
+test-windows:
+	@echo "=== windows: configure, build, test under Wine"
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	@trap '$(WINE_RUN) $(WINDOWS_BUILD) --stop' EXIT; \
+	$(WINE_RUN) $(WINDOWS_BUILD) --start; \
+	ctest --preset windows -j $(JOBS)
+
+bench: deps
+	cmake --preset linux-release
+	cmake --build --preset linux-release -j $(JOBS)
+	@if [ -x build/linux-release/orvane_bench ]; then \
+		build/linux-release/orvane_bench $(BENCH_ARGS); \
+	else \
+		echo "make bench: no benchmarks in bench/ yet"; \
+	fi
+
+clean:
+	@if [ -d $(WINDOWS_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BUILD) --stop; fi
+	rm -rf build

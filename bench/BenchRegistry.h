@@ -1,0 +1,58 @@
+// The benchmark families, each registered by its own file, and what they
+// share: the measurement settings and the one document kept loaded between
+// the repetitions of a benchmark.
+#pragma once
+
+#include "BenchDocuments.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace Orvane::Bench {
+
+void RegisterReaderBenchmarks();
+void RegisterResultTextBenchmarks();
+void RegisterTuningScalingBenchmarks(const BenchDocumentSet& documents);
+
+// Five repetitions reported as aggregates (the report reads the medians).
+inline benchmark::internal::Benchmark* MeasureMedians(benchmark::internal::Benchmark* benchmark) {
+    return benchmark->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+// Google Benchmark calls a benchmark's function once per repetition and
+// more while it sizes the iteration count. A job that works on an already
+// loaded document loads it on the first call and keeps it until a benchmark
+// asks for a different one, so at most one such document is loaded at a
+// time and loading never enters a measurement.
+class LoadedDocumentSlot {
+public:
+    // The document for `key`, loading it with `load` (which returns a
+    // std::shared_ptr<T>, null on failure) when the slot holds another.
+    template <class T, class Load>
+    static T* Get(const std::string& key, Load load) {
+        if (key != Key()) {
+            Document().reset();
+            Key().clear();
+            std::shared_ptr<T> loaded = load();
+            if (!loaded) return nullptr;
+            Document() = std::move(loaded);
+            Key() = key;
+        }
+        return static_cast<T*>(Document().get());
+    }
+
+private:
+    static std::string& Key() {
+        static std::string key;
+        return key;
+    }
+    static std::shared_ptr<void>& Document() {
+        static std::shared_ptr<void> document;
+        return document;
+    }
+};
+
+} // namespace Orvane::Bench

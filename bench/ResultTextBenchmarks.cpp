@@ -1,0 +1,78 @@
+// Building result texts: n entry lines appended with n doubling, and a
+// tuning query on documents whose endpoint count doubles. Time per line and
+// per byte should stay flat.
+#include "BenchRegistry.h"
+
+#include "api/ResultText.h"
+#include "orvane.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Orvane::Bench {
+
+namespace {
+
+void AppendLines(benchmark::State& state) {
+    const auto lines = static_cast<std::int64_t>(state.range(0));
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        ResultText text;
+        for (std::int64_t i = 0; i < lines; ++i) text.Append("band_gain_12", "-2.75");
+        bytes = text.length;
+        benchmark::DoNotOptimize(text.text);
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+struct OpenDocument {
+    explicit OpenDocument(DocumentHandle opened) : handle(opened) {}
+    ~OpenDocument() { CloseTuningFile(handle); }
+    OpenDocument(const OpenDocument&) = delete;
+    OpenDocument& operator=(const OpenDocument&) = delete;
+    DocumentHandle handle;
+};
+
+void TuningQuery(benchmark::State& state, const DocumentFile& file) {
+    OpenDocument* document = LoadedDocumentSlot::Get<OpenDocument>("orvane:" + file.path, [&] {
+        const DocumentHandle handle = OpenTuningFile(file.path.c_str());
+        return handle != nullptr ? std::make_shared<OpenDocument>(handle) : nullptr;
+    });
+    if (document == nullptr) {
+        state.SkipWithError("OpenTuningFile failed");
+        return;
+    }
+    const TuningSelectionArgs& s = file.lastProfile;
+    for (auto _ : state) {
+        char* text = ParseTuningData(document->handle, s.endpointType.c_str(), s.operatingMode.c_str(),
+                                     s.endpointBrand.c_str(), s.endpointModel.c_str(), s.profileType.c_str());
+        if (text == nullptr) {
+            state.SkipWithError("ParseTuningData gave null");
+            return;
+        }
+        FreeBuffer(text);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(file.endpointCount));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.bytes));
+}
+
+} // namespace
+
+void RegisterResultTextBenchmarks() {
+    MeasureMedians(benchmark::RegisterBenchmark("result_text/Append", AppendLines))
+        ->RangeMultiplier(2)
+        ->Range(1 << 10, 1 << 20)
+        ->Unit(benchmark::kMicrosecond);
+}
+
+void RegisterTuningScalingBenchmarks(const BenchDocumentSet& documents) {
+    for (const DocumentFile& file : documents.scaling) {
+        const std::string name = "tuning_scaling/ParseTuningData/" + file.label + "_endpoints";
+        MeasureMedians(benchmark::RegisterBenchmark(name.c_str(), TuningQuery, file))
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+} // namespace Orvane::Bench

@@ -1,11 +1,12 @@
-// orvane_bench: generates the documents, then runs every benchmark. Besides
-// Google Benchmark's own flags:
+// orvane_bench: generates the documents, checks that the peers give Orvane's
+// texts, then runs every benchmark. Besides Google Benchmark's own flags:
 //   --orvane_quick                 leave out the 100 MB document
 //   --orvane_write_documents=DIR   only write the documents into DIR (kept)
 // Progress goes to standard error, so --benchmark_format=json output on
 // standard output stays clean.
 #include "BenchDocuments.h"
 #include "BenchRegistry.h"
+#include "OutputCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
 
         const TemporaryDirectory directory;
         const BenchDocumentSet documents = WriteBenchDocuments(directory.path(), quick);
+        if (!PeerOutputsMatchOrvane(documents)) {
+            std::cerr << "Peer outputs differ from Orvane's: not benchmarking a different job\n";
+            return 1;
+        }
         for (const DocumentFile& file : documents.tuning) {
             benchmark::AddCustomContext("document_" + file.label,
                                         std::to_string(file.bytes) + " bytes, " +
@@ -53,6 +58,7 @@ int main(int argc, char** argv) {
         RegisterReaderBenchmarks();
         RegisterResultTextBenchmarks();
         RegisterTuningScalingBenchmarks(documents);
+        RegisterJobBenchmarks(documents);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         return 0;

@@ -1,0 +1,252 @@
+// The jobs a host does with a tuning file, each measured for Orvane (through
+// its exported functions) and for the two peers doing the same job over
+// their own trees. Names are "<job>/<reader>/<size>", which the report
+// script groups into rows.
+#include "BenchRegistry.h"
+#include "PeerQueries.h"
+#include "PeerReaders.h"
+
+#include "orvane.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace Orvane::Bench {
+
+namespace {
+
+constexpr std::uint64_t kSingleIterationBytes = std::uint64_t{50} << 20;
+
+struct OpenDocument {
+    explicit OpenDocument(DocumentHandle opened) : handle(opened) {}
+    ~OpenDocument() { CloseTuningFile(handle); }
+    OpenDocument(const OpenDocument&) = delete;
+    OpenDocument& operator=(const OpenDocument&) = delete;
+    DocumentHandle handle;
+};
+
+char* OrvaneTuning(DocumentHandle handle, const TuningSelectionArgs& s) {
+    return ParseTuningData(handle, s.endpointType.c_str(), s.operatingMode.c_str(), s.endpointBrand.c_str(),
+                           s.endpointModel.c_str(), s.profileType.c_str());
+}
+
+OpenDocument* OrvaneLoaded(const DocumentFile& file) {
+    return LoadedDocumentSlot::Get<OpenDocument>("orvane:" + file.path, [&] {
+        const DocumentHandle handle = OpenTuningFile(file.path.c_str());
+        return handle != nullptr ? std::make_shared<OpenDocument>(handle) : nullptr;
+    });
+}
+
+template <class Peer>
+typename Peer::Document* PeerLoaded(const DocumentFile& file) {
+    return LoadedDocumentSlot::Get<typename Peer::Document>(std::string(Peer::kName) + ":" + file.path, [&] {
+        return std::shared_ptr<typename Peer::Document>(Peer::Load(file.path));
+    });
+}
+
+void CountBytes(benchmark::State& state, const DocumentFile& file) {
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.bytes));
+}
+
+// Writes `text` and its NUL when they fit, else empties the buffer: the
+// buffer rule of the header queries.
+void WriteWholeOrEmpty(const std::string& text, char* buffer, std::size_t size) {
+    if (text.size() + 1 <= size) {
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
+    } else {
+        buffer[0] = '\0';
+    }
+}
+
+// --- Orvane -------------------------------------------------------------
+
+void OrvaneOpenClose(benchmark::State& state, const DocumentFile& file) {
+    for (auto _ : state) {
+        const DocumentHandle handle = OpenTuningFile(file.path.c_str());
+        if (handle == nullptr) return state.SkipWithError("OpenTuningFile failed");
+        CloseTuningFile(handle);
+    }
+    CountBytes(state, file);
+}
+
+void OrvaneOpenTuningClose(benchmark::State& state, const DocumentFile& file) {
+    for (auto _ : state) {
+        const DocumentHandle handle = OpenTuningFile(file.path.c_str());
+        if (handle == nullptr) return state.SkipWithError("OpenTuningFile failed");
+        char* text = OrvaneTuning(handle, file.lastProfile);
+        if (text == nullptr) return state.SkipWithError("ParseTuningData gave null");
+        FreeBuffer(text);
+        CloseTuningFile(handle);
+    }
+    CountBytes(state, file);
+}
+
+void OrvaneTuningOnly(benchmark::State& state, const DocumentFile& file) {
+    OpenDocument* document = OrvaneLoaded(file);
+    if (document == nullptr) return state.SkipWithError("OpenTuningFile failed");
+    for (auto _ : state) {
+        char* text = OrvaneTuning(document->handle, file.lastProfile);
+        if (text == nullptr) return state.SkipWithError("ParseTuningData gave null");
+        FreeBuffer(text);
+    }
+    CountBytes(state, file);
+}
+
+void OrvaneFormatVersion(benchmark::State& state, const DocumentFile& file) {
+    char buffer[64];
+    for (auto _ : state) {
+        buffer[0] = '\0';
+        GetFormatVersion(file.path.c_str(), buffer, sizeof buffer);
+        if (buffer[0] == '\0') return state.SkipWithError("GetFormatVersion wrote nothing");
+    }
+    CountBytes(state, file);
+}
+
+void OrvaneSettings(benchmark::State& state, const DocumentFile& file) {
+    OpenDocument* document = OrvaneLoaded(file);
+    if (document == nullptr) return state.SkipWithError("OpenTuningFile failed");
+    for (auto _ : state) {
+        char* text = ParseSettings(document->handle);
+        if (text == nullptr) return state.SkipWithError("ParseSettings gave null");
+        FreeBuffer(text);
+    }
+    CountBytes(state, file);
+}
+
+// --- Peers --------------------------------------------------------------
+
+template <class Peer>
+using Queries = PeerQueries<typename Peer::Dom>;
+
+template <class Peer>
+void PeerOpenClose(benchmark::State& state, const DocumentFile& file) {
+    for (auto _ : state) {
+        auto document = Peer::Load(file.path);
+        if (!document) return state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(document.get());
+    }
+    CountBytes(state, file);
+}
+
+template <class Peer>
+void PeerOpenTuningClose(benchmark::State& state, const DocumentFile& file) {
+    for (auto _ : state) {
+        auto document = Peer::Load(file.path);
+        if (!document) return state.SkipWithError("load failed");
+        auto text = Queries<Peer>::TuningText(Peer::Dom::Root(*document), file.lastProfile,
+                                              PeerTable<typename Peer::Dom>());
+        if (!text) return state.SkipWithError("no tuning text");
+        benchmark::DoNotOptimize(text->data());
+    }
+    CountBytes(state, file);
+}
+
+template <class Peer>
+void PeerTuningOnly(benchmark::State& state, const DocumentFile& file) {
+    const typename Peer::Document* document = PeerLoaded<Peer>(file);
+    if (document == nullptr) return state.SkipWithError("load failed");
+    for (auto _ : state) {
+        auto text = Queries<Peer>::TuningText(Peer::Dom::Root(*document), file.lastProfile,
+                                              PeerTable<typename Peer::Dom>());
+        if (!text) return state.SkipWithError("no tuning text");
+        benchmark::DoNotOptimize(text->data());
+    }
+    CountBytes(state, file);
+}
+
+template <class Peer>
+void PeerFormatVersion(benchmark::State& state, const DocumentFile& file) {
+    char buffer[64];
+    for (auto _ : state) {
+        auto document = Peer::Load(file.path);
+        if (!document) return state.SkipWithError("load failed");
+        auto version = Queries<Peer>::FormatVersion(Peer::Dom::Root(*document));
+        if (!version) return state.SkipWithError("no version");
+        WriteWholeOrEmpty(*version, buffer, sizeof buffer);
+        benchmark::DoNotOptimize(buffer);
+    }
+    CountBytes(state, file);
+}
+
+template <class Peer>
+void PeerSettings(benchmark::State& state, const DocumentFile& file) {
+    const typename Peer::Document* document = PeerLoaded<Peer>(file);
+    if (document == nullptr) return state.SkipWithError("load failed");
+    for (auto _ : state) {
+        auto text = Queries<Peer>::SettingsText(Peer::Dom::Root(*document));
+        if (!text) return state.SkipWithError("no settings text");
+        benchmark::DoNotOptimize(text->data());
+    }
+    CountBytes(state, file);
+}
+
+// Loading the references document, then reading its one large value: the
+// value is what a host loads the file for, and tinyxml2 decodes a value
+// only when it is first read.
+template <class Peer>
+void PeerOpenReferences(benchmark::State& state, const DocumentFile& file) {
+    using Dom = typename Peer::Dom;
+    for (auto _ : state) {
+        auto document = Peer::Load(file.path);
+        if (!document) return state.SkipWithError("load failed");
+        const auto setting = Dom::FindChild(Dom::Root(*document), "setting");
+        const auto banner = setting ? Dom::FirstChild(setting) : typename Dom::Element{};
+        const auto value = banner ? Dom::FirstAttribute(banner) : typename Dom::Attribute{};
+        if (!value) return state.SkipWithError("no value");
+        benchmark::DoNotOptimize(Dom::AttributeValue(value));
+    }
+    CountBytes(state, file);
+}
+
+// --- Registration -------------------------------------------------------
+
+using JobFunction = void (*)(benchmark::State&, const DocumentFile&);
+
+struct Job {
+    const char* name;
+    JobFunction orvane;
+    JobFunction pugixml;
+    JobFunction tinyxml2;
+};
+
+void RegisterJob(const Job& job, const DocumentFile& file) {
+    const std::pair<const char*, JobFunction> readers[] = {
+        {"orvane", job.orvane}, {PugixmlPeer::kName, job.pugixml}, {Tinyxml2Peer::kName, job.tinyxml2}};
+    for (const auto& [reader, function] : readers) {
+        const std::string name = std::string(job.name) + "/" + reader + "/" + file.label;
+        benchmark::internal::Benchmark* benchmark =
+            MeasureMedians(benchmark::RegisterBenchmark(name.c_str(), function, file))
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        // One pass of a 100 MB document takes a second or more: five single
+        // passes give the median without stretching the run.
+        if (file.bytes >= kSingleIterationBytes) benchmark->Iterations(1);
+    }
+}
+
+} // namespace
+
+void RegisterJobBenchmarks(const BenchDocumentSet& documents) {
+    const Job openClose{"open_close", OrvaneOpenClose, PeerOpenClose<PugixmlPeer>, PeerOpenClose<Tinyxml2Peer>};
+    const Job openTuningClose{"open_tuning_close", OrvaneOpenTuningClose, PeerOpenTuningClose<PugixmlPeer>,
+                              PeerOpenTuningClose<Tinyxml2Peer>};
+    const Job tuningOnly{"tuning", OrvaneTuningOnly, PeerTuningOnly<PugixmlPeer>, PeerTuningOnly<Tinyxml2Peer>};
+    const Job formatVersion{"format_version", OrvaneFormatVersion, PeerFormatVersion<PugixmlPeer>,
+                            PeerFormatVersion<Tinyxml2Peer>};
+    const Job settings{"settings", OrvaneSettings, PeerSettings<PugixmlPeer>, PeerSettings<Tinyxml2Peer>};
+    const Job openReferences{"open_references", OrvaneOpenClose, PeerOpenReferences<PugixmlPeer>,
+                             PeerOpenReferences<Tinyxml2Peer>};
+
+    for (const Job* job : {&openClose, &openTuningClose, &tuningOnly}) {
+        for (const DocumentFile& file : documents.tuning) RegisterJob(*job, file);
+    }
+    for (const DocumentFile& file : documents.tuning) {
+        if (file.bytes < kSingleIterationBytes) RegisterJob(formatVersion, file);
+    }
+    RegisterJob(settings, documents.settings);
+    RegisterJob(openReferences, documents.references);
+}
+
+} // namespace Orvane::Bench

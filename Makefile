@@ -2,7 +2,8 @@
 #
 #   make deps    install the Debian packages the build needs (as root)
 #   make test    build and test the linux, linux-asan and windows presets in turn
-#   make bench   build linux-release and run the benchmarks
+#   make bench   build linux-release, run the benchmarks and print their report
+#                (BENCH_ARGS is passed to bench/report.py, e.g. --quick)
 #   make clean   remove build/
 #
 # One preset at a time: make test-linux, test-linux-asan, test-windows.
@@ -15,7 +16,7 @@ BENCH_ARGS ?=
 
 # Debian packages, checked with dpkg-query so that a machine that has them
 # all never calls apt.
-PACKAGES := cmake make g++ pkg-config \
+PACKAGES := cmake make g++ pkg-config python3 \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 \
 	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev \
 	clang-14 libclang-rt-14-dev valgrind
@@ -69,11 +70,7 @@ test-windows:
 bench: deps
 	cmake --preset linux-release
 	cmake --build --preset linux-release -j $(JOBS)
-	@if [ -x build/linux-release/orvane_bench ]; then \
-		build/linux-release/orvane_bench $(BENCH_ARGS); \
-	else \
-		echo "make bench: no benchmarks in bench/ yet"; \
-	fi
+	python3 bench/report.py --build-dir build/linux-release $(BENCH_ARGS)
 
 clean:
 	@if [ -d $(WINDOWS_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BUILD) --stop; fi

@@ -4,7 +4,11 @@
 // element.
 #pragma once
 
+#include "xml/ByteString.h"
+#include "xml/NodeList.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -23,17 +27,37 @@ public:
 
     // Uninitialised storage for `bytes` bytes at a multiple of `alignment`
     // (a power of two no larger than that of std::max_align_t).
-    void* Allocate(std::size_t bytes, std::size_t alignment);
+    void* Allocate(std::size_t bytes, std::size_t alignment) {
+        const std::size_t padding = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (alignment - 1);
+        if (next_ != nullptr && static_cast<std::size_t>(end_ - next_) >= padding + bytes) {
+            char* result = next_ + padding;
+            next_ = result + bytes;
+            return result;
+        }
+        return AllocateFromNewBlock(bytes);
+    }
 
-    // A copy of `text` in the arena.
-    std::string_view Copy(std::string_view text);
+    // A copy of `text` in the arena. Documents are shorter than 4 GiB, so a
+    // text's length fits the stored 32 bits.
+    ByteString Copy(std::string_view text);
 
-    template <class T, class... Args>
-    T* Create(Args&&... args) {
-        return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+    // Builds `count` nodes from `sources` in the arena, side by side after
+    // their count, as a NodeList reads them. Nodes in the arena own nothing
+    // and are never destroyed one by one.
+    template <class Node, class Source>
+    NodeList<Node> CopyList(const Source* sources, std::size_t count) {
+        if (count == 0) return NodeList<Node>();
+        static_assert(alignof(Node) <= sizeof(std::size_t), "nodes are aligned like pointers");
+        char* block = static_cast<char*>(Allocate(sizeof(std::size_t) + count * sizeof(Node), sizeof(std::size_t)));
+        *reinterpret_cast<std::size_t*>(block) = count;
+        Node* first = reinterpret_cast<Node*>(block + sizeof(std::size_t));
+        for (std::size_t i = 0; i < count; ++i) new (first + i) Node(sources[i]);
+        return NodeList<Node>(first);
     }
 
 private:
+    void* AllocateFromNewBlock(std::size_t bytes);
+
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockSize_;
     char* next_ = nullptr;

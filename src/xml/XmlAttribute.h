@@ -2,18 +2,18 @@
 // Its texts are copies held by the document's arena.
 #pragma once
 
-#include <string_view>
+#include "xml/ByteString.h"
 
 namespace Vell {
 
 class XmlAttribute {
 public:
-    XmlAttribute(std::string_view name_, std::string_view value_, std::string_view prefix_)
+    XmlAttribute(ByteString name_, ByteString value_, ByteString prefix_)
         : prefix(prefix_), name(name_), value(value_) {}
 
-    std::string_view prefix;  // always empty as the parser builds it
-    std::string_view name;    // exactly as written, not split at a colon
-    std::string_view value;   // between the quotes, references resolved, untrimmed
+    ByteString prefix;  // always empty as the parser builds it
+    ByteString name;    // exactly as written, not split at a colon
+    ByteString value;   // between the quotes, references resolved, untrimmed
 };
 
 } // namespace Vell

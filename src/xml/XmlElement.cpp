@@ -68,32 +68,32 @@ class XmlElement::Builder {
 public:
     Builder(Parser& parser, DocumentArena& arena) : parser_(parser), arena_(arena) {}
 
+    // Reads the root and its subtree into `root`.
     void Parse(XmlElement& root);
 
 private:
-    bool ParseStartTag(XmlElement& element);
-    void ParseCloseTag(const XmlElement& element);
-    std::string_view StoreText(std::string_view raw);
-
-    template <class Node>
-    NodeList<Node> StoreList(std::vector<Node*>& scratch, std::size_t first) {
-        const std::size_t count = scratch.size() - first;
-        if (count == 0) return NodeList<Node>();
-        auto** items = static_cast<Node**>(arena_.Allocate(count * sizeof(Node*), alignof(Node*)));
-        std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(first), scratch.end(), items);
-        scratch.resize(first);
-        return NodeList<Node>(items, count);
-    }
+    bool ParseStartTag(std::size_t index);
+    void ParseCloseTag(const Record& element);
+    ByteString StoreText(std::string_view raw);
+    ByteString StoreName(std::string_view name);
 
     Parser& parser_;
     DocumentArena& arena_;
-    std::vector<XmlAttribute*> attributes_;  // of the start tag being read
-    std::vector<XmlElement*> children_;      // of all open elements, innermost last
+    std::vector<XmlAttribute> attributes_;  // of the start tag being read
+    // The elements being read: each open element, followed by its completed
+    // children, innermost last. A list moves into the arena when its element
+    // closes.
+    std::vector<Record> records_;
     struct OpenElement {
-        XmlElement* element;
-        std::size_t firstChild;  // index of its first child in children_
+        std::size_t index;       // of its record in records_
+        std::size_t firstChild;  // index of its first child's record
     };
     std::vector<OpenElement> open_;
+    // The names last stored, by hash: tag and attribute names repeat
+    // throughout a document, and each distinct name is then stored once in a
+    // while instead of once per use.
+    static constexpr std::size_t kNameSlots = 512;
+    ByteString names_[kNameSlots];
 };
 
 XmlElement::XmlElement(Parser& parser) : arena_(std::make_unique<DocumentArena>(ArenaBlockSize(parser))) {
@@ -115,16 +115,28 @@ const XmlAttribute* XmlElement::FindAttribute(std::string_view attributeName) co
 }
 
 // A stored text: references resolved, copied into the arena.
-std::string_view XmlElement::Builder::StoreText(std::string_view raw) {
+ByteString XmlElement::Builder::StoreText(std::string_view raw) {
     if (raw.find('&') == std::string_view::npos) return arena_.Copy(raw);
     return arena_.Copy(StringUtil::DecodeCharacterReferences(raw));
+}
+
+ByteString XmlElement::Builder::StoreName(std::string_view name) {
+    if (name.empty()) return ByteString();
+    // A cheap hash of the length and three bytes: a collision only costs a
+    // fresh copy, never a wrong name.
+    const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+    const std::size_t n = name.size();
+    const std::size_t hash = n * 131 + byte(0) * 31 + byte(n / 2) * 7 + byte(n - 1);
+    ByteString& slot = names_[hash % kNameSlots];
+    if (slot != name) slot = arena_.Copy(name);
+    return slot;
 }
 
 // Reads from before the start tag up to the start of the content. Returns
 // false when the element is already complete (self-closing, or the text ends
 // right behind its start tag); true when its content follows, with the cursor
 // on the first '<' of the content.
-bool XmlElement::Builder::ParseStartTag(XmlElement& element) {
+bool XmlElement::Builder::ParseStartTag(std::size_t index) {
     Parser& parser = parser_;
     parser.SkipTo('<');
     const char* p = parser.Expect('<');
@@ -147,8 +159,8 @@ bool XmlElement::Builder::ParseStartTag(XmlElement& element) {
     std::string_view tagPrefix;
     std::string_view tagName;
     SplitName(View(p, q), tagPrefix, tagName);
-    element.prefix = arena_.Copy(tagPrefix);
-    element.name = arena_.Copy(tagName);
+    records_[index].prefix = StoreName(tagPrefix);
+    records_[index].name = StoreName(tagName);
 
     // The byte at q, not the byte at the cursor, decides each step.
     attributes_.clear();
@@ -166,16 +178,15 @@ bool XmlElement::Builder::ParseStartTag(XmlElement& element) {
                 const char* valueBegin = parser.Expect(quote);
                 const char* valueEnd = parser.SkipTo(quote);
                 q = parser.Expect(quote);
-                const std::string_view name = arena_.Copy(View(nameBegin, nameEnd));
-                const std::string_view value = StoreText(View(valueBegin, valueEnd));
-                attributes_.push_back(arena_.Create<XmlAttribute>(name, value, std::string_view()));
+                const ByteString name = StoreName(View(nameBegin, nameEnd));
+                attributes_.emplace_back(name, StoreText(View(valueBegin, valueEnd)), ByteString());
             }
             // Without a quote the value is dropped; its bytes are read as the
             // name of a further attribute, which is dropped as well.
         }
         parser.SkipAny(kWhiteSpace);
     }
-    element.attributes = StoreList(attributes_, 0);
+    records_[index].attributes = arena_.CopyList<XmlAttribute>(attributes_.data(), attributes_.size());
 
     if (*q == '/') {
         parser.Expect('/');
@@ -186,11 +197,11 @@ bool XmlElement::Builder::ParseStartTag(XmlElement& element) {
     if (parser.AtEnd()) return false;
     const char* textBegin = parser.cursor;
     const char* textEnd = parser.SkipTo('<');
-    element.value = StoreText(TrimWhiteSpace(View(textBegin, textEnd)));
+    records_[index].value = StoreText(TrimWhiteSpace(View(textBegin, textEnd)));
     return true;
 }
 
-void XmlElement::Builder::ParseCloseTag(const XmlElement& element) {
+void XmlElement::Builder::ParseCloseTag(const Record& element) {
     parser_.Expect('/');
     const char* p = parser_.cursor;
     const char* q = parser_.ScanToAny(kCloseNameStops);
@@ -209,37 +220,46 @@ void XmlElement::Builder::ParseCloseTag(const XmlElement& element) {
 }
 
 void XmlElement::Builder::Parse(XmlElement& root) {
-    if (!ParseStartTag(root)) return;
-
-    // The cursor stands on a '<' inside the content of the innermost open
-    // element.
-    open_.push_back({&root, children_.size()});
-    for (;;) {
-        const OpenElement current = open_.back();
-        const char* tagStart = parser_.cursor;
-        parser_.Expect('<');
-        if (!parser_.AtEnd() && *parser_.cursor == '/') {
-            ParseCloseTag(*current.element);
-            current.element->children = StoreList(children_, current.firstChild);
-            open_.pop_back();
-            if (open_.empty()) return;
-        } else {
-            if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) {
-                throw Exception("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    records_.emplace_back();
+    if (ParseStartTag(0)) {
+        // The cursor stands on a '<' inside the content of the innermost open
+        // element.
+        open_.push_back({0, records_.size()});
+        while (!open_.empty()) {
+            const OpenElement current = open_.back();
+            const char* tagStart = parser_.cursor;
+            parser_.Expect('<');
+            if (!parser_.AtEnd() && *parser_.cursor == '/') {
+                ParseCloseTag(records_[current.index]);
+                const std::size_t count = records_.size() - current.firstChild;
+                records_[current.index].children =
+                    arena_.CopyList<XmlElement>(records_.data() + current.firstChild, count);
+                records_.resize(current.firstChild);
+                open_.pop_back();
+                if (open_.empty()) break;
+            } else {
+                if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+                    throw Exception("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+                }
+                // The child starts over at its '<', so it passes over any
+                // declarations or comments before its own start tag.
+                parser_.SetPosition(tagStart);
+                records_.emplace_back();
+                if (ParseStartTag(records_.size() - 1)) {
+                    open_.push_back({records_.size() - 1, records_.size()});
+                    continue;
+                }
             }
-            // The child starts over at its '<', so it passes over any
-            // declarations or comments before its own start tag.
-            parser_.SetPosition(tagStart);
-            XmlElement* child = arena_.Create<XmlElement>();
-            children_.push_back(child);
-            if (ParseStartTag(*child)) {
-                open_.push_back({child, children_.size()});
-                continue;
-            }
+            // Text after a child is passed over.
+            parser_.SkipTo('<');
         }
-        // Text after a child is passed over.
-        parser_.SkipTo('<');
     }
+    const Record& record = records_.front();
+    root.prefix = record.prefix;
+    root.name = record.name;
+    root.value = record.value;
+    root.attributes = record.attributes;
+    root.children = record.children;
 }
 
 } // namespace Vell

@@ -1,9 +1,11 @@
 // Vell::XmlElement: one element of a parsed document. The root owns the
-// storage of the whole tree: its nodes, lists and texts. A tree is built once,
-// by the constructor of its root, and never changes afterwards; node
-// addresses are stable while the root lives.
+// storage of the whole tree (its nodes, lists and texts), and releases it all
+// when it is destroyed. A tree is built once, by the constructor of its root,
+// and never changes afterwards; node addresses are stable while the root
+// lives.
 #pragma once
 
+#include "xml/ByteString.h"
 #include "xml/DocumentArena.h"
 #include "xml/Exception.h"
 #include "xml/NodeList.h"
@@ -21,8 +23,8 @@ public:
 
     // Deepest nesting the parser accepts, the root counting as level 1. Real
     // tuning files nest a handful of levels; any deeper text is refused with
-    // "elements nested deeper than 256 levels". The parse and the release of
-    // a tree do not recurse, so the bound is not a stack limit.
+    // "elements nested deeper than 256 levels". Neither the parse nor the
+    // release of a tree recurses, so the bound is not a stack limit.
     static constexpr int kMaxDepth = 256;
 
     // Parses one element, its attributes, text and whole subtree, starting
@@ -39,9 +41,9 @@ public:
     const XmlElement* FindChild(std::string_view childName) const noexcept;
     const XmlAttribute* FindAttribute(std::string_view attributeName) const noexcept;
 
-    std::string_view prefix;
-    std::string_view name;
-    std::string_view value;
+    ByteString prefix;  // before the tag name's first colon; empty without one
+    ByteString name;    // after the first colon, or the whole tag name
+    ByteString value;   // text before the first child, trimmed, references resolved
     NodeList<XmlAttribute> attributes;
     NodeList<XmlElement> children;
 
@@ -49,7 +51,21 @@ private:
     friend class DocumentArena;
     class Builder;
 
-    XmlElement() = default;
+    // The fields of an element while it is being read.
+    struct Record {
+        ByteString prefix;
+        ByteString name;
+        ByteString value;
+        NodeList<XmlAttribute> attributes;
+        NodeList<XmlElement> children;
+    };
+
+    explicit XmlElement(const Record& record)
+        : prefix(record.prefix),
+          name(record.name),
+          value(record.value),
+          attributes(record.attributes),
+          children(record.children) {}
 
     // Set on the root only: the storage of the whole tree.
     std::unique_ptr<DocumentArena> arena_;

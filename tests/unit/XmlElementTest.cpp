@@ -147,6 +147,31 @@ TEST(XmlElementTest, LookupsTakeTheFirstExactMatchAmongDirectChildrenOnly) {
     EXPECT_EQ(root->FindChild(""), nullptr);
 }
 
+TEST(XmlElementTest, ManyDistinctAndRepeatedNamesAllReadBack) {
+    // Names are shared between nodes when they repeat; every node must still
+    // read back its own name, whatever names came before.
+    std::string text = "<root>";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i * 7919 % 3001);
+        text += "<e" + n + " a" + n + "='" + n + "' b='x'/><p:e" + n + "/>";
+    }
+    text += "</root>";
+    const auto root = ParseText(text);
+    ASSERT_EQ(root->children.size(), 6000u);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i * 7919 % 3001);
+        const Vell::XmlElement* plain = root->children[2 * static_cast<std::size_t>(i)];
+        const Vell::XmlElement* prefixed = root->children[2 * static_cast<std::size_t>(i) + 1];
+        ASSERT_EQ(plain->name, "e" + n);
+        ASSERT_EQ(plain->attributes.size(), 2u);
+        ASSERT_EQ(plain->attributes[0]->name, "a" + n);
+        ASSERT_EQ(plain->attributes[0]->value, n);
+        ASSERT_EQ(plain->attributes[1]->name, "b");
+        ASSERT_EQ(prefixed->prefix, "p");
+        ASSERT_EQ(prefixed->name, "e" + n);
+    }
+}
+
 TEST(XmlElementTest, NestingIsBoundedAtTheStatedDepth) {
     const int depth = XmlElement::kMaxDepth;
     std::string deepest;

@@ -24,6 +24,11 @@ WINEDEBUG=-all
 # them, and setting them up makes the prefix slow to create.
 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+# Wine turns Windows file names into Linux ones in the locale's character set:
+# under the C locale (a bare CI shell) a non-ASCII name has no Linux form and
+# cannot be opened. C.UTF-8 is always present.
+LC_ALL=C.UTF-8
+export LC_ALL
 # Wine maps the user's folders below HOME; CI shells may not set it.
 if [ -z "${HOME:-}" ]; then
     HOME="$build_dir"

@@ -55,7 +55,7 @@ test-linux test-linux-asan: test-%:
 	@echo "=== $*: configure, build, test"
 	cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)
-	ctest --preset $* -j $(JOBS)
+	ctest --preset $* -j $(JOBS) --output-on-failure
 
 # Under Wine: one wineserver serves the whole test run (the first start also
 # creates the prefix), and it is ended afterwards whether the tests pass or not.
@@ -65,7 +65,7 @@ test-windows:
 	cmake --build --preset windows -j $(JOBS)
 	@trap '$(WINE_RUN) $(WINDOWS_BUILD) --stop' EXIT; \
 	$(WINE_RUN) $(WINDOWS_BUILD) --start; \
-	ctest --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS) --output-on-failure
 
 bench: deps
 	cmake --preset linux-release

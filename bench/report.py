@@ -12,6 +12,7 @@
 
 Standard library only. Usage:
     bench/report.py [--build-dir DIR] [--quick] [--filter REGEX] [--json FILE]
+                    [--save-json FILE] [--no-memory]
 """
 
 import argparse
@@ -64,8 +65,11 @@ def load_medians(results):
             continue
         if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
             continue
+        # Jobs that read files are timed on the wall clock (UseRealTime); the
+        # in-memory benchmarks on CPU time, which other load disturbs less.
+        clock = "real_time" if "/real_time" in entry.get("run_name", entry["name"]) else "cpu_time"
         medians[parts] = {
-            "ms": to_ms(entry["real_time"], entry["time_unit"]),
+            "ms": to_ms(entry[clock], entry["time_unit"]),
             "bytes_per_second": entry.get("bytes_per_second"),
         }
     return medians
@@ -157,7 +161,7 @@ def print_scaling_tables(medians):
         if len(parts) >= 3 and parts[0] not in JOBS:
             families.setdefault("/".join(parts[:-1]), []).append((parts[-1], figures))
     for family, points in families.items():
-        print("\n%s (input doubling; time ratio ~2.0 means linear)\n" % family)
+        print("\n%s (input doubling, CPU time; time ratio ~2.0 means linear)\n" % family)
         rows = []
         previous = None
         for size, figures in points:
@@ -206,6 +210,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="leave out the 100 MB document")
     parser.add_argument("--filter", help="only benchmarks matching this regular expression")
     parser.add_argument("--json", help="report on this earlier orvane_bench JSON output instead of running")
+    parser.add_argument("--save-json", help="also keep orvane_bench's JSON output in this file")
     parser.add_argument("--no-memory", action="store_true", help="skip the memory probe")
     args = parser.parse_args()
 
@@ -232,6 +237,9 @@ def main():
             subprocess.run(command, check=True)
             with open(out) as source:
                 results = json.load(source)
+        if args.save_json:
+            with open(args.save_json, "w") as target:
+                json.dump(results, target, indent=1)
 
     medians = load_medians(results)
     context = results.get("context", {})

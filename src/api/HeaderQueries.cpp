@@ -25,7 +25,7 @@ extern "C" {
 ORVANE_API void GetFormatVersion(const char* path, char* buffer, int32_t size) {
     Orvane::RunBehindBarrier([&] {
         if (path == nullptr) return;
-        const std::unique_ptr<Vell::XmlElement> root = Vell::LoadTuningFile(path);
+        const std::unique_ptr<Vell::XmlElement> root = Vell::LoadTuningFileHeader(path);
         if (!Orvane::IsTuningRoot(*root)) return;
         if (const Vell::XmlElement* version = root->FindChild("xml_version")) {
             WriteAttribute(*version, "value", buffer, size);
@@ -37,7 +37,7 @@ ORVANE_API void GetBrandAndModel(const char* path, char* brandBuffer, int32_t br
                                  int32_t modelSize) {
     Orvane::RunBehindBarrier([&] {
         if (path == nullptr) return;
-        const std::unique_ptr<Vell::XmlElement> root = Vell::LoadTuningFile(path);
+        const std::unique_ptr<Vell::XmlElement> root = Vell::LoadTuningFileHeader(path);
         if (!Orvane::IsTuningRoot(*root)) return;
         const Vell::XmlElement* endpoint = root->FindChild("endpoint");
         if (endpoint == nullptr) return;

@@ -9,12 +9,22 @@
 
 namespace Vell {
 
-std::unique_ptr<XmlElement> LoadTuningFile(const std::string& path) {
+namespace {
+
+std::unique_ptr<XmlElement> Load(const std::string& path, std::size_t storedDepth) {
     // A document's length is a 32-bit count; a longer file is refused rather
     // than parsed as a truncated prefix.
     const std::string text = StringUtil::LoadFile(path, UINT32_MAX);
     Parser parser(text.data(), text.size());
-    return std::make_unique<XmlElement>(parser);
+    return std::make_unique<XmlElement>(parser, storedDepth);
 }
+
+} // namespace
+
+std::unique_ptr<XmlElement> LoadTuningFile(const std::string& path) {
+    return Load(path, static_cast<std::size_t>(XmlElement::kMaxDepth));
+}
+
+std::unique_ptr<XmlElement> LoadTuningFileHeader(const std::string& path) { return Load(path, 2); }
 
 } // namespace Vell

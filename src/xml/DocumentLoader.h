@@ -13,4 +13,9 @@ namespace Vell {
 // opened or is 4 GiB or larger, and whatever the parse throws.
 std::unique_ptr<XmlElement> LoadTuningFile(const std::string& path);
 
+// The same load, storing only the root and its direct children with their
+// attributes and text: for queries that look no deeper. It fails exactly as
+// the full load does.
+std::unique_ptr<XmlElement> LoadTuningFileHeader(const std::string& path);
+
 } // namespace Vell

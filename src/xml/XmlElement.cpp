@@ -66,28 +66,41 @@ std::size_t ArenaBlockSize(const Parser& parser) {
 
 class XmlElement::Builder {
 public:
-    Builder(Parser& parser, DocumentArena& arena) : parser_(parser), arena_(arena) {}
+    // Elements deeper than `storedDepth` (the root is at depth 1) are read
+    // and checked but not stored.
+    Builder(Parser& parser, DocumentArena& arena, std::size_t storedDepth)
+        : parser_(parser), arena_(arena), storedDepth_(storedDepth) {}
 
     // Reads the root and its subtree into `root`.
     void Parse(XmlElement& root);
 
 private:
-    bool ParseStartTag(std::size_t index);
-    void ParseCloseTag(const Record& element);
+    // The tag name of an element being read, as it stands in the text.
+    struct TagName {
+        std::string_view prefix;
+        std::string_view name;
+    };
+    // An element whose content is being read.
+    static constexpr std::size_t kNotStored = static_cast<std::size_t>(-1);
+    struct OpenElement {
+        TagName tag;
+        std::size_t record;      // index of its record in records_, or kNotStored
+        std::size_t firstChild;  // index of its first child's record
+    };
+
+    bool ParseStartTag(Record* record, TagName& tag);
+    void ParseCloseTag(const TagName& tag);
     ByteString StoreText(std::string_view raw);
     ByteString StoreName(std::string_view name);
 
     Parser& parser_;
     DocumentArena& arena_;
+    const std::size_t storedDepth_;
     std::vector<XmlAttribute> attributes_;  // of the start tag being read
-    // The elements being read: each open element, followed by its completed
-    // children, innermost last. A list moves into the arena when its element
-    // closes.
+    // The stored elements being read: each open element, followed by its
+    // completed children, innermost last. A list moves into the arena when
+    // its element closes.
     std::vector<Record> records_;
-    struct OpenElement {
-        std::size_t index;       // of its record in records_
-        std::size_t firstChild;  // index of its first child's record
-    };
     std::vector<OpenElement> open_;
     // The names last stored, by hash: tag and attribute names repeat
     // throughout a document, and each distinct name is then stored once in a
@@ -96,8 +109,11 @@ private:
     ByteString names_[kNameSlots];
 };
 
-XmlElement::XmlElement(Parser& parser) : arena_(std::make_unique<DocumentArena>(ArenaBlockSize(parser))) {
-    Builder(parser, *arena_).Parse(*this);
+XmlElement::XmlElement(Parser& parser) : XmlElement(parser, static_cast<std::size_t>(kMaxDepth)) {}
+
+XmlElement::XmlElement(Parser& parser, std::size_t storedDepth)
+    : arena_(std::make_unique<DocumentArena>(ArenaBlockSize(parser))) {
+    Builder(parser, *arena_, storedDepth).Parse(*this);
 }
 
 const XmlElement* XmlElement::FindChild(std::string_view childName) const noexcept {
@@ -132,11 +148,11 @@ ByteString XmlElement::Builder::StoreName(std::string_view name) {
     return slot;
 }
 
-// Reads from before the start tag up to the start of the content. Returns
-// false when the element is already complete (self-closing, or the text ends
-// right behind its start tag); true when its content follows, with the cursor
-// on the first '<' of the content.
-bool XmlElement::Builder::ParseStartTag(std::size_t index) {
+// Reads from before the start tag up to the start of the content, filling
+// `record` when there is one. Returns false when the element is already
+// complete (self-closing, or the text ends right behind its start tag); true
+// when its content follows, with the cursor on the first '<' of the content.
+bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     Parser& parser = parser_;
     parser.SkipTo('<');
     const char* p = parser.Expect('<');
@@ -156,11 +172,11 @@ bool XmlElement::Builder::ParseStartTag(std::size_t index) {
     if (parser.AtEnd() || !CanStartName(*p)) throw Exception("problem parsing");
 
     const char* q = parser.ScanToAny(kTagNameStops);
-    std::string_view tagPrefix;
-    std::string_view tagName;
-    SplitName(View(p, q), tagPrefix, tagName);
-    records_[index].prefix = StoreName(tagPrefix);
-    records_[index].name = StoreName(tagName);
+    SplitName(View(p, q), tag.prefix, tag.name);
+    if (record != nullptr) {
+        record->prefix = StoreName(tag.prefix);
+        record->name = StoreName(tag.name);
+    }
 
     // The byte at q, not the byte at the cursor, decides each step.
     attributes_.clear();
@@ -178,15 +194,17 @@ bool XmlElement::Builder::ParseStartTag(std::size_t index) {
                 const char* valueBegin = parser.Expect(quote);
                 const char* valueEnd = parser.SkipTo(quote);
                 q = parser.Expect(quote);
-                const ByteString name = StoreName(View(nameBegin, nameEnd));
-                attributes_.emplace_back(name, StoreText(View(valueBegin, valueEnd)), ByteString());
+                if (record != nullptr) {
+                    const ByteString name = StoreName(View(nameBegin, nameEnd));
+                    attributes_.emplace_back(name, StoreText(View(valueBegin, valueEnd)), ByteString());
+                }
             }
             // Without a quote the value is dropped; its bytes are read as the
             // name of a further attribute, which is dropped as well.
         }
         parser.SkipAny(kWhiteSpace);
     }
-    records_[index].attributes = arena_.CopyList<XmlAttribute>(attributes_.data(), attributes_.size());
+    if (record != nullptr) record->attributes = arena_.CopyList<XmlAttribute>(attributes_.data(), attributes_.size());
 
     if (*q == '/') {
         parser.Expect('/');
@@ -197,21 +215,20 @@ bool XmlElement::Builder::ParseStartTag(std::size_t index) {
     if (parser.AtEnd()) return false;
     const char* textBegin = parser.cursor;
     const char* textEnd = parser.SkipTo('<');
-    records_[index].value = StoreText(TrimWhiteSpace(View(textBegin, textEnd)));
+    if (record != nullptr) record->value = StoreText(TrimWhiteSpace(View(textBegin, textEnd)));
     return true;
 }
 
-void XmlElement::Builder::ParseCloseTag(const Record& element) {
+void XmlElement::Builder::ParseCloseTag(const TagName& tag) {
     parser_.Expect('/');
     const char* p = parser_.cursor;
     const char* q = parser_.ScanToAny(kCloseNameStops);
-    std::string_view closePrefix;
-    std::string_view closeName;
-    SplitName(View(p, q), closePrefix, closeName);
-    if (closeName != element.name || closePrefix != element.prefix) {
+    TagName close;
+    SplitName(View(p, q), close.prefix, close.name);
+    if (close.name != tag.name || close.prefix != tag.prefix) {
         std::string message = "expecting close tag for ";
-        message.append(element.prefix).append(":").append(element.name).append(", but found ");
-        message.append(closePrefix).append(":").append(closeName);
+        message.append(tag.prefix).append(":").append(tag.name).append(", but found ");
+        message.append(close.prefix).append(":").append(close.name);
         throw Exception(std::move(message));
     }
     // Whatever stands here, normally the '>', is passed over unseen.
@@ -221,20 +238,23 @@ void XmlElement::Builder::ParseCloseTag(const Record& element) {
 
 void XmlElement::Builder::Parse(XmlElement& root) {
     records_.emplace_back();
-    if (ParseStartTag(0)) {
+    TagName rootTag;
+    if (ParseStartTag(&records_.front(), rootTag)) {
         // The cursor stands on a '<' inside the content of the innermost open
         // element.
-        open_.push_back({0, records_.size()});
+        open_.push_back({rootTag, 0, records_.size()});
         while (!open_.empty()) {
             const OpenElement current = open_.back();
             const char* tagStart = parser_.cursor;
             parser_.Expect('<');
             if (!parser_.AtEnd() && *parser_.cursor == '/') {
-                ParseCloseTag(records_[current.index]);
-                const std::size_t count = records_.size() - current.firstChild;
-                records_[current.index].children =
-                    arena_.CopyList<XmlElement>(records_.data() + current.firstChild, count);
-                records_.resize(current.firstChild);
+                ParseCloseTag(current.tag);
+                if (current.record != kNotStored) {
+                    const std::size_t count = records_.size() - current.firstChild;
+                    records_[current.record].children =
+                        arena_.CopyList<XmlElement>(records_.data() + current.firstChild, count);
+                    records_.resize(current.firstChild);
+                }
                 open_.pop_back();
                 if (open_.empty()) break;
             } else {
@@ -244,9 +264,14 @@ void XmlElement::Builder::Parse(XmlElement& root) {
                 // The child starts over at its '<', so it passes over any
                 // declarations or comments before its own start tag.
                 parser_.SetPosition(tagStart);
-                records_.emplace_back();
-                if (ParseStartTag(records_.size() - 1)) {
-                    open_.push_back({records_.size() - 1, records_.size()});
+                std::size_t record = kNotStored;
+                if (open_.size() < storedDepth_) {
+                    records_.emplace_back();
+                    record = records_.size() - 1;
+                }
+                TagName tag;
+                if (ParseStartTag(record != kNotStored ? &records_[record] : nullptr, tag)) {
+                    open_.push_back({tag, record, records_.size()});
                     continue;
                 }
             }

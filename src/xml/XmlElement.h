@@ -33,6 +33,11 @@ public:
     // failed construction leaves nothing allocated.
     explicit XmlElement(Parser& parser);
 
+    // The same parse, with the same faults, but elements deeper than
+    // `storedDepth` (the root is at depth 1) are only checked, not stored:
+    // for queries that read no further down than that.
+    XmlElement(Parser& parser, std::size_t storedDepth);
+
     XmlElement(const XmlElement&) = delete;
     XmlElement& operator=(const XmlElement&) = delete;
 

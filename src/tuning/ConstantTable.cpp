@@ -9,10 +9,10 @@ namespace Orvane {
 void ConstantTable::Set(std::string_view name, std::string_view value) {
     const auto found = entries_.find(name);
     if (found != entries_.end()) {
-        // Build the new value before replacing, so a failed copy leaves the
-        // old value whole.
-        std::string copy(value);
-        found->second.swap(copy);
+        // An unchanged value keeps its text where it is. A changed one is
+        // copied in place, or into a new block before the old one is
+        // released, so a failed copy leaves the old value whole.
+        if (found->second != value) found->second.assign(value.data(), value.size());
     } else {
         entries_.emplace(std::string(name), std::string(value));
     }

@@ -209,6 +209,7 @@ struct Job {
     JobFunction orvane;
     JobFunction pugixml;
     JobFunction tinyxml2;
+    bool readsFileEachIteration;
 };
 
 void RegisterJob(const Job& job, const DocumentFile& file) {
@@ -222,22 +223,24 @@ void RegisterJob(const Job& job, const DocumentFile& file) {
                 ->Unit(benchmark::kMillisecond);
         // One pass of a 100 MB document takes a second or more: five single
         // passes give the median without stretching the run.
-        if (file.bytes >= kSingleIterationBytes) benchmark->Iterations(1);
+        if (job.readsFileEachIteration && file.bytes >= kSingleIterationBytes) benchmark->Iterations(1);
     }
 }
 
 } // namespace
 
 void RegisterJobBenchmarks(const BenchDocumentSet& documents) {
-    const Job openClose{"open_close", OrvaneOpenClose, PeerOpenClose<PugixmlPeer>, PeerOpenClose<Tinyxml2Peer>};
+    const Job openClose{"open_close", OrvaneOpenClose, PeerOpenClose<PugixmlPeer>, PeerOpenClose<Tinyxml2Peer>,
+                        true};
     const Job openTuningClose{"open_tuning_close", OrvaneOpenTuningClose, PeerOpenTuningClose<PugixmlPeer>,
-                              PeerOpenTuningClose<Tinyxml2Peer>};
-    const Job tuningOnly{"tuning", OrvaneTuningOnly, PeerTuningOnly<PugixmlPeer>, PeerTuningOnly<Tinyxml2Peer>};
+                              PeerOpenTuningClose<Tinyxml2Peer>, true};
+    const Job tuningOnly{"tuning", OrvaneTuningOnly, PeerTuningOnly<PugixmlPeer>, PeerTuningOnly<Tinyxml2Peer>,
+                         false};
     const Job formatVersion{"format_version", OrvaneFormatVersion, PeerFormatVersion<PugixmlPeer>,
-                            PeerFormatVersion<Tinyxml2Peer>};
-    const Job settings{"settings", OrvaneSettings, PeerSettings<PugixmlPeer>, PeerSettings<Tinyxml2Peer>};
+                            PeerFormatVersion<Tinyxml2Peer>, true};
+    const Job settings{"settings", OrvaneSettings, PeerSettings<PugixmlPeer>, PeerSettings<Tinyxml2Peer>, false};
     const Job openReferences{"open_references", OrvaneOpenClose, PeerOpenReferences<PugixmlPeer>,
-                             PeerOpenReferences<Tinyxml2Peer>};
+                             PeerOpenReferences<Tinyxml2Peer>, true};
 
     for (const Job* job : {&openClose, &openTuningClose, &tuningOnly}) {
         for (const DocumentFile& file : documents.tuning) RegisterJob(*job, file);

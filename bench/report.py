@@ -63,15 +63,18 @@ def load_medians(results):
         if entry.get("error_occurred"):
             medians[parts] = {"error": entry.get("error_message", "error")}
             continue
+        if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") == "cv":
+            medians.setdefault(parts, {})["cv"] = entry.get("real_time")
+            continue
         if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
             continue
         # Jobs that read files are timed on the wall clock (UseRealTime); the
         # in-memory benchmarks on CPU time, which other load disturbs less.
         clock = "real_time" if "/real_time" in entry.get("run_name", entry["name"]) else "cpu_time"
-        medians[parts] = {
+        medians.setdefault(parts, {}).update({
             "ms": to_ms(entry[clock], entry["time_unit"]),
             "bytes_per_second": entry.get("bytes_per_second"),
-        }
+        })
     return medians
 
 
@@ -105,6 +108,14 @@ def format_ms(ms):
     return "%.1f us" % (ms * 1000)
 
 
+def format_spread(figures):
+    """The median with the repetitions' coefficient of variation."""
+    if not figures or "ms" not in figures:
+        return "-"
+    cv = figures.get("cv")
+    return format_ms(figures["ms"]) + ("" if cv is None else " ±%.0f%%" % (cv * 100))
+
+
 def format_rate(bytes_per_second):
     return "-" if not bytes_per_second else "%.0f" % (bytes_per_second / MIB)
 
@@ -136,6 +147,7 @@ def print_job_table(medians):
         peers = [ms[p] for p in PEERS if p in ms]
         best_peer = min(peers) if peers else None
         ratio = "%.2fx" % (orvane / best_peer) if orvane and best_peer else "-"
+        tinyxml2_ratio = "%.2fx" % (ms["tinyxml2"] / orvane) if orvane and "tinyxml2" in ms else "-"
         rate = readers.get("orvane", {}).get("bytes_per_second")
         # Orvane's time per byte against the previous size of the same job:
         # 1.00 means the time grew exactly with the input.
@@ -145,14 +157,17 @@ def print_job_table(medians):
                 scale = "%.2f" % (previous[job] / rate)
             previous[job] = rate
         met = target_met(job, size, ms, medians)
-        rows.append([job, size, format_ms(orvane), format_rate(rate), format_ms(ms.get("pugixml")),
-                     format_ms(ms.get("tinyxml2")), ratio, scale, JOBS[job],
+        rows.append([job, size, format_spread(readers.get("orvane")), format_rate(rate),
+                     format_spread(readers.get("pugixml")), format_spread(readers.get("tinyxml2")), ratio,
+                     tinyxml2_ratio, scale,
+                     JOBS[job],
                      "error: " + ",".join(errors) if errors else yes_no(met)])
     if not rows:
         return
-    print("\nJobs (medians of 5 repetitions, wall time; MB/s = MiB of document per second)\n")
+    print("\nJobs (medians of 5 repetitions, wall time, ± their coefficient of variation;"
+          " MB/s = MiB of document per second)\n")
     print_table(["job", "size", "Orvane", "Orvane MB/s", "pugixml", "tinyxml2", "Orvane / best peer",
-                 "time per byte vs smaller size", "target", "met?"], rows)
+                 "tinyxml2 / Orvane", "time per byte vs smaller size", "target", "met?"], rows)
 
 
 def print_scaling_tables(medians):

@@ -4,8 +4,9 @@
 #       The exported names equal the lines of EXPECTED_EXPORTS exactly (no
 #       extra, none missing, undecorated). For a DLL, every imported DLL must
 #       also be a Windows system DLL.
-#   -DMODE=program  -DBINARY=<program.exe>
-#       Every DLL the program imports is a Windows system DLL.
+#   -DMODE=program  -DBINARY=<program.exe> [-DALLOWED_DLLS=<our DLLs>]
+#       Every DLL the program imports is a Windows system DLL or one of
+#       ALLOWED_DLLS.
 #
 #   -DFORMAT=pe|elf  -DOBJDUMP=<objdump for the target>  -DNM=<nm for the target>
 cmake_minimum_required(VERSION 3.25)
@@ -86,9 +87,13 @@ function(check_system_imports imports)
         advapi32 bcrypt comctl32 comdlg32 crypt32 dbghelp gdi32 imm32 kernel32 kernelbase msvcrt
         ntdll ole32 oleaut32 psapi rpcrt4 secur32 setupapi shell32 shlwapi ucrtbase user32
         userenv version winmm ws2_32)
+    string(TOLOWER "${ALLOWED_DLLS}" allowed_dlls)
     set(bad "")
     foreach(dll IN LISTS imports)
         string(TOLOWER "${dll}" lower)
+        if(lower IN_LIST allowed_dlls)
+            continue()
+        endif()
         string(REGEX REPLACE "\\.dll$" "" stem "${lower}")
         if(lower MATCHES "^api-ms-win-[a-z0-9-]+\\.dll$" OR lower MATCHES "^ext-ms-win-[a-z0-9-]+\\.dll$")
             continue()

@@ -1,5 +1,7 @@
 # Thin wrapper over the CMake presets (CMakePresets.json).
 #
+#   make demo    build the orvane tool for Linux and Windows and run it on
+#                examples/device.xml with each library (Windows: under Wine)
 #   make deps    install the Debian packages the build needs (as root)
 #   make test    build and test the linux, linux-asan and windows presets in turn
 #   make bench   build linux-release, run the benchmarks and print their report
@@ -24,7 +26,7 @@ PACKAGES := cmake make g++ pkg-config python3 \
 WINDOWS_BUILD := $(CURDIR)/build/windows
 WINE_RUN := $(CURDIR)/cmake/wine-run.sh
 
-.PHONY: all deps test test-linux test-linux-asan test-windows bench clean
+.PHONY: all deps demo test test-linux test-linux-asan test-windows bench clean
 
 all: test
 
@@ -44,6 +46,19 @@ deps:
 	export DEBIAN_FRONTEND=noninteractive; \
 	apt-get update; \
 	apt-get install -y --no-install-recommends $$missing
+
+# Only the tool and the library it loads are built; the test programs are not.
+demo: deps
+	@echo "=== demo: build the orvane tool for linux and windows"
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS) --target orvane
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target orvane
+	@examples/demo.sh "libOrvane.so, native: build/linux/orvane" build/linux/orvane
+	@trap '$(WINE_RUN) $(WINDOWS_BUILD) --stop' EXIT; \
+	$(WINE_RUN) $(WINDOWS_BUILD) --start; \
+	examples/demo.sh "Orvane.dll under Wine: build/windows/orvane.exe" $(WINE_RUN) $(WINDOWS_BUILD) $(WINDOWS_BUILD)/orvane.exe
+	@echo "make demo: both targets answered"
 
 test: deps
 	@$(MAKE) --no-print-directory test-linux

@@ -1,7 +1,10 @@
 # Thin wrapper over the CMake presets (CMakePresets.json).
 #
 #   make deps    install the Debian packages the build needs (as root)
-#   make test    build and test the linux, linux-asan and windows presets in turn
+#   make test    build and test the linux, linux-asan and windows presets in
+#                turn, and fuzz for a while
+#   make fuzz    build the libFuzzer targets (linux-fuzz) and run each for
+#                FUZZ_SECONDS on the seed corpus
 #   make bench   build linux-release, run the benchmarks and print their report
 #                (BENCH_ARGS is passed to bench/report.py, e.g. --quick)
 #   make clean   remove build/
@@ -13,6 +16,7 @@ SHELL := /bin/bash
 
 JOBS ?= $(shell nproc)
 BENCH_ARGS ?=
+FUZZ_SECONDS ?= 60
 
 # Debian packages, checked with dpkg-query so that a machine that has them
 # all never calls apt.
@@ -24,7 +28,7 @@ PACKAGES := cmake make g++ pkg-config python3 \
 WINDOWS_BUILD := $(CURDIR)/build/windows
 WINE_RUN := $(CURDIR)/cmake/wine-run.sh
 
-.PHONY: all deps test test-linux test-linux-asan test-windows bench clean
+.PHONY: all deps test test-linux test-linux-asan test-windows fuzz bench clean
 
 all: test
 
@@ -48,8 +52,9 @@ deps:
 test: deps
 	@$(MAKE) --no-print-directory test-linux
 	@$(MAKE) --no-print-directory test-linux-asan
+	@$(MAKE) --no-print-directory fuzz
 	@$(MAKE) --no-print-directory test-windows
-	@echo "make test: linux, linux-asan and windows passed"
+	@echo "make test: linux, linux-asan, fuzz and windows passed"
 
 test-linux test-linux-asan: test-%:
 	@echo "=== $*: configure, build, test"
@@ -66,6 +71,14 @@ test-windows:
 	@trap '$(WINE_RUN) $(WINDOWS_BUILD) --stop' EXIT; \
 	$(WINE_RUN) $(WINDOWS_BUILD) --start; \
 	ctest --preset windows -j $(JOBS) --output-on-failure
+
+# Both fuzz targets side by side, one core each; an input that breaks the
+# library fails the run and is kept under build/linux-fuzz/fuzz-artifacts/.
+fuzz:
+	@echo "=== fuzz: build, then $(FUZZ_SECONDS) s per target"
+	cmake --preset linux-fuzz
+	cmake --build --preset linux-fuzz -j $(JOBS)
+	fuzz/run-fuzzers.sh build/linux-fuzz $(FUZZ_SECONDS)
 
 bench: deps
 	cmake --preset linux-release

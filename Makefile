@@ -1,15 +1,16 @@
 # Thin wrapper over the CMake presets (CMakePresets.json).
 #
 #   make deps    install the Debian packages the build needs (as root)
-#   make test    build and test the linux, linux-asan and windows presets in
-#                turn, and fuzz for a while
+#   make test    build and test the linux, linux-asan, linux-tsan and windows
+#                presets in turn, and fuzz for a while
 #   make fuzz    build the libFuzzer targets (linux-fuzz) and run each for
 #                FUZZ_SECONDS on the seed corpus
 #   make bench   build linux-release, run the benchmarks and print their report
 #                (BENCH_ARGS is passed to bench/report.py, e.g. --quick)
 #   make clean   remove build/
 #
-# One preset at a time: make test-linux, test-linux-asan, test-windows.
+# One preset at a time: make test-linux, test-linux-asan, test-linux-tsan,
+# test-windows.
 
 SHELL := /bin/bash
 .SHELLFLAGS := -eu -o pipefail -c
@@ -28,7 +29,7 @@ PACKAGES := cmake make g++ pkg-config python3 \
 WINDOWS_BUILD := $(CURDIR)/build/windows
 WINE_RUN := $(CURDIR)/cmake/wine-run.sh
 
-.PHONY: all deps test test-linux test-linux-asan test-windows fuzz bench clean
+.PHONY: all deps test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench clean
 
 all: test
 
@@ -52,11 +53,12 @@ deps:
 test: deps
 	@$(MAKE) --no-print-directory test-linux
 	@$(MAKE) --no-print-directory test-linux-asan
+	@$(MAKE) --no-print-directory test-linux-tsan
 	@$(MAKE) --no-print-directory fuzz
 	@$(MAKE) --no-print-directory test-windows
-	@echo "make test: linux, linux-asan, fuzz and windows passed"
+	@echo "make test: linux, linux-asan, linux-tsan, fuzz and windows passed"
 
-test-linux test-linux-asan: test-%:
+test-linux test-linux-asan test-linux-tsan: test-%:
 	@echo "=== $*: configure, build, test"
 	cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)

@@ -1,8 +1,8 @@
 # Thin wrapper over the CMake presets (CMakePresets.json).
 #
 #   make deps    install the Debian packages the build needs (as root)
-#   make test    build and test the linux, linux-asan, linux-tsan and windows
-#                presets in turn, and fuzz for a while
+#   make test    build and test the linux (with valgrind), linux-asan,
+#                linux-tsan and windows presets in turn, and fuzz for a while
 #   make fuzz    build the libFuzzer targets (linux-fuzz) and run each for
 #                FUZZ_SECONDS on the seed corpus
 #   make bench   build linux-release, run the benchmarks and print their report

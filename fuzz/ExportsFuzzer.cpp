@@ -27,7 +27,8 @@ struct LinkedExports {
     decltype(&::GetXmlConstantValue) GetXmlConstantValue = &::GetXmlConstantValue;
 };
 
-// One scratch file per fuzzing process, rewritten for each input.
+// One scratch file per fuzzing process, written for each input and removed
+// after it (libFuzzer may end the process without running exit handlers).
 const std::string& ScratchPath() {
     static const std::string path = [] {
         const char* folder = std::getenv("TMPDIR");
@@ -37,8 +38,6 @@ const std::string& ScratchPath() {
     return path;
 }
 
-void RemoveScratchFile() { std::remove(ScratchPath().c_str()); }
-
 bool WriteScratchFile(std::string_view bytes) {
     std::FILE* out = std::fopen(ScratchPath().c_str(), "wb");
     if (out == nullptr) return false;
@@ -47,11 +46,6 @@ bool WriteScratchFile(std::string_view bytes) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::atexit(RemoveScratchFile);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -65,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "check failed: %s\n", message.c_str());
         std::abort();
     });
+    std::remove(ScratchPath().c_str());
     return 0;
 }

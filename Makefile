@@ -3,18 +3,23 @@
 #   make demo    build the orvane tool for Linux and Windows and run it on
 #                examples/device.xml with each library (Windows: under Wine)
 #   make deps    install the Debian packages the build needs (as root)
-#   make test    build and test the linux, linux-asan and windows presets in turn
+#   make test    build and test the linux (with valgrind), linux-asan,
+#                linux-tsan and windows presets in turn, and fuzz for a while
+#   make fuzz    build the libFuzzer targets (linux-fuzz) and run each for
+#                FUZZ_SECONDS on the seed corpus
 #   make bench   build linux-release, run the benchmarks and print their report
 #                (BENCH_ARGS is passed to bench/report.py, e.g. --quick)
 #   make clean   remove build/
 #
-# One preset at a time: make test-linux, test-linux-asan, test-windows.
+# One preset at a time: make test-linux, test-linux-asan, test-linux-tsan,
+# test-windows.
 
 SHELL := /bin/bash
 .SHELLFLAGS := -eu -o pipefail -c
 
 JOBS ?= $(shell nproc)
 BENCH_ARGS ?=
+FUZZ_SECONDS ?= 60
 
 # Debian packages, checked with dpkg-query so that a machine that has them
 # all never calls apt.
@@ -26,7 +31,7 @@ PACKAGES := cmake make g++ pkg-config python3 \
 WINDOWS_BUILD := $(CURDIR)/build/windows
 WINE_RUN := $(CURDIR)/cmake/wine-run.sh
 
-.PHONY: all deps demo test test-linux test-linux-asan test-windows bench clean
+.PHONY: all deps demo test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench clean
 
 all: test
 
@@ -63,10 +68,12 @@ demo: deps
 test: deps
 	@$(MAKE) --no-print-directory test-linux
 	@$(MAKE) --no-print-directory test-linux-asan
+	@$(MAKE) --no-print-directory test-linux-tsan
+	@$(MAKE) --no-print-directory fuzz
 	@$(MAKE) --no-print-directory test-windows
-	@echo "make test: linux, linux-asan and windows passed"
+	@echo "make test: linux, linux-asan, linux-tsan, fuzz and windows passed"
 
-test-linux test-linux-asan: test-%:
+test-linux test-linux-asan test-linux-tsan: test-%:
 	@echo "=== $*: configure, build, test"
 	cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)
@@ -81,6 +88,14 @@ test-windows:
 	@trap '$(WINE_RUN) $(WINDOWS_BUILD) --stop' EXIT; \
 	$(WINE_RUN) $(WINDOWS_BUILD) --start; \
 	ctest --preset windows -j $(JOBS) --output-on-failure
+
+# Both fuzz targets side by side, one core each; an input that breaks the
+# library fails the run and is kept under build/linux-fuzz/fuzz-artifacts/.
+fuzz:
+	@echo "=== fuzz: build, then $(FUZZ_SECONDS) s per target"
+	cmake --preset linux-fuzz
+	cmake --build --preset linux-fuzz -j $(JOBS)
+	fuzz/run-fuzzers.sh build/linux-fuzz $(FUZZ_SECONDS)
 
 bench: deps
 	cmake --preset linux-release

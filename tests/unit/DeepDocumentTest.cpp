@@ -2,31 +2,13 @@
 // is built and destroyed, and a far deeper one is refused, within 256 KiB.
 #include "xml/XmlElement.h"
 
+#include "../SmallStack.h"
+
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
-#include <functional>
 #include <string>
 
 namespace {
-
-constexpr std::size_t kHostStack = 256 * 1024;
-
-// Runs `work` on a new thread whose stack is `stackBytes`.
-void RunOnSmallStack(std::size_t stackBytes, const std::function<void()>& work) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
-    pthread_t thread;
-    auto body = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
 
 std::string Nested(int depth, const char* open, const char* close) {
     std::string text;

@@ -6,6 +6,8 @@
 #include "api/ResultText.h"
 #include "xml/DocumentLoader.h"
 
+#include <memory>
+
 extern "C" {
 
 ORVANE_API DocumentHandle OpenTuningFile(const char* path) {
@@ -15,10 +17,14 @@ ORVANE_API DocumentHandle OpenTuningFile(const char* path) {
     });
 }
 
+// Neither body throws today; like every export, they still run behind the
+// barrier, so that no later change to them can let an exception out.
 ORVANE_API void CloseTuningFile(DocumentHandle handle) {
-    std::unique_ptr<Vell::XmlElement> root(reinterpret_cast<Vell::XmlElement*>(handle));
+    Orvane::RunBehindBarrier([&] { std::unique_ptr<Vell::XmlElement> root(reinterpret_cast<Vell::XmlElement*>(handle)); });
 }
 
-ORVANE_API void FreeBuffer(char* buffer) { Orvane::FreeResultText(buffer); }
+ORVANE_API void FreeBuffer(char* buffer) {
+    Orvane::RunBehindBarrier([&] { Orvane::FreeResultText(buffer); });
+}
 
 } // extern "C"

@@ -22,12 +22,17 @@ void* DocumentArena::AllocateFromNewBlock(std::size_t bytes) {
     return start;
 }
 
+char* DocumentArena::StoreLength(std::size_t length) {
+    const auto stored = static_cast<std::uint32_t>(length);
+    char* block = static_cast<char*>(Allocate(sizeof stored + length, 1));
+    std::memcpy(block, &stored, sizeof stored);
+    return block;
+}
+
 ByteString DocumentArena::Copy(std::string_view text) {
     if (text.empty()) return ByteString();
-    const auto length = static_cast<std::uint32_t>(text.size());
-    char* stored = static_cast<char*>(Allocate(sizeof length + text.size(), 1));
-    std::memcpy(stored, &length, sizeof length);
-    std::memcpy(stored + sizeof length, text.data(), text.size());
+    char* stored = StoreLength(text.size());
+    std::memcpy(stored + sizeof(std::uint32_t), text.data(), text.size());
     return ByteString(stored);
 }
 

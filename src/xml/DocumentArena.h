@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -41,6 +42,19 @@ public:
     // text's length fits the stored 32 bits.
     ByteString Copy(std::string_view text);
 
+    // A copy of `text` in the arena, then rewritten in place by
+    // `rewrite(bytes, length)`, which returns the new length (no longer than
+    // the old one).
+    template <class Rewrite>
+    ByteString CopyRewritten(std::string_view text, Rewrite rewrite) {
+        if (text.empty()) return ByteString();
+        char* stored = StoreLength(text.size());
+        std::memcpy(stored + sizeof(std::uint32_t), text.data(), text.size());
+        const auto length = static_cast<std::uint32_t>(rewrite(stored + sizeof(std::uint32_t), text.size()));
+        std::memcpy(stored, &length, sizeof length);
+        return ByteString(stored);
+    }
+
     // Builds `count` nodes from `sources` in the arena, side by side after
     // their count, as a NodeList reads them. Nodes in the arena own nothing
     // and are never destroyed one by one.
@@ -57,6 +71,8 @@ public:
 
 private:
     void* AllocateFromNewBlock(std::size_t bytes);
+    // Storage for a text of `length` bytes, its length written in front.
+    char* StoreLength(std::size_t length);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockSize_;

@@ -27,6 +27,10 @@ public:
     // Resolves &amp; &quot; &#39; &lt; &gt; in that order, each pass over the
     // previous pass's result; nothing else is decoded.
     static std::string DecodeCharacterReferences(std::string_view text);
+    // The same decoding over the `length` bytes at `text`, written over them
+    // (a decoded text is never longer than its source); returns the decoded
+    // length.
+    static std::size_t DecodeCharacterReferencesInPlace(char* text, std::size_t length);
 
     // The whole content of the file at `path` (UTF-8), byte for byte. Throws
     // Exception "unable to open file '<path>'" when the file cannot be opened.

@@ -133,7 +133,7 @@ const XmlAttribute* XmlElement::FindAttribute(std::string_view attributeName) co
 // A stored text: references resolved, copied into the arena.
 ByteString XmlElement::Builder::StoreText(std::string_view raw) {
     if (raw.find('&') == std::string_view::npos) return arena_.Copy(raw);
-    return arena_.Copy(StringUtil::DecodeCharacterReferences(raw));
+    return arena_.CopyRewritten(raw, StringUtil::DecodeCharacterReferencesInPlace);
 }
 
 ByteString XmlElement::Builder::StoreName(std::string_view name) {

@@ -28,19 +28,17 @@ public:
 
     // Uninitialised storage for `bytes` bytes at a multiple of `alignment`
     // (a power of two no larger than that of std::max_align_t).
-    void* Allocate(std::size_t bytes, std::size_t alignment) {
-        const std::size_t padding = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (alignment - 1);
-        if (next_ != nullptr && static_cast<std::size_t>(end_ - next_) >= padding + bytes) {
-            char* result = next_ + padding;
-            next_ = result + bytes;
-            return result;
-        }
-        return AllocateFromNewBlock(bytes);
-    }
+    void* Allocate(std::size_t bytes, std::size_t alignment) { return AllocateIn(main_, bytes, alignment); }
 
     // A copy of `text` in the arena. Documents are shorter than 4 GiB, so a
     // text's length fits the stored 32 bits.
-    ByteString Copy(std::string_view text);
+    ByteString Copy(std::string_view text) { return CopyIn(main_, text); }
+
+    // A copy of a tag or attribute name, kept with the other names and apart
+    // from nodes and values: the parser compares each name it reads with
+    // names it stored before, and packed together those stay in a few cache
+    // lines and pages.
+    ByteString CopyName(std::string_view text) { return CopyIn(names_, text); }
 
     // A copy of `text` in the arena, then rewritten in place by
     // `rewrite(bytes, length)`, which returns the new length (no longer than
@@ -48,7 +46,7 @@ public:
     template <class Rewrite>
     ByteString CopyRewritten(std::string_view text, Rewrite rewrite) {
         if (text.empty()) return ByteString();
-        char* stored = StoreLength(text.size());
+        char* stored = StoreLength(main_, text.size());
         std::memcpy(stored + sizeof(std::uint32_t), text.data(), text.size());
         const auto length = static_cast<std::uint32_t>(rewrite(stored + sizeof(std::uint32_t), text.size()));
         std::memcpy(stored, &length, sizeof length);
@@ -70,14 +68,30 @@ public:
     }
 
 private:
-    void* AllocateFromNewBlock(std::size_t bytes);
+    // The free end of the block that a kind of storage is taken from.
+    struct Region {
+        char* next = nullptr;
+        char* end = nullptr;
+    };
+
+    void* AllocateIn(Region& region, std::size_t bytes, std::size_t alignment) {
+        const std::size_t padding = (0 - reinterpret_cast<std::uintptr_t>(region.next)) & (alignment - 1);
+        if (region.next != nullptr && static_cast<std::size_t>(region.end - region.next) >= padding + bytes) {
+            char* result = region.next + padding;
+            region.next = result + bytes;
+            return result;
+        }
+        return AllocateFromNewBlock(region, bytes);
+    }
+    void* AllocateFromNewBlock(Region& region, std::size_t bytes);
     // Storage for a text of `length` bytes, its length written in front.
-    char* StoreLength(std::size_t length);
+    char* StoreLength(Region& region, std::size_t length);
+    ByteString CopyIn(Region& region, std::string_view text);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockSize_;
-    char* next_ = nullptr;
-    char* end_ = nullptr;
+    Region main_;
+    Region names_;
 };
 
 } // namespace Vell

@@ -5,6 +5,7 @@
 #include "xml/Exception.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,15 @@ public:
     // As above; a file longer than `maxBytes` throws Exception
     // "file too large '<path>'" once the limit is passed.
     static std::string LoadFile(const std::string& path, std::uint64_t maxBytes);
+
+    // A whole file's bytes, in storage that the read fills without clearing
+    // it first.
+    struct FileBytes {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+    };
+    // LoadFile(path, maxBytes), with the same faults, into FileBytes.
+    static FileBytes LoadFileBytes(const std::string& path, std::uint64_t maxBytes);
 };
 
 } // namespace Vell

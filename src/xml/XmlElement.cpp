@@ -49,6 +49,22 @@ void SplitName(std::string_view qualified, std::string_view& prefix, std::string
     }
 }
 
+// Whether the `n` bytes at `a` and `b` agree. Names are short, and for up to
+// 16 bytes two overlapping word loads at each end compare them without a
+// library call.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    const auto same = [&](auto word, std::size_t at) {
+        decltype(word) x;
+        decltype(word) y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8 && n <= 16) return same(std::uint64_t{}, 0) && same(std::uint64_t{}, n - 8);
+    if (n >= 4 && n < 8) return same(std::uint32_t{}, 0) && same(std::uint32_t{}, n - 4);
+    return std::memcmp(a, b, n) == 0;
+}
+
 std::string_view View(const char* from, const char* to) {
     return std::string_view(from, static_cast<std::size_t>(to - from));
 }
@@ -160,7 +176,7 @@ ByteString XmlElement::Builder::StoreName(std::string_view name) {
     const std::uint32_t key = (byte(0) << 24) ^ (byte(n / 2) << 16) ^ (byte(n - 1) << 8) ^ byte(n >= 2 ? n - 2 : 0) ^
                               (static_cast<std::uint32_t>(n) << 4);
     ByteString& slot = names_[(key * 2654435761u) >> (32 - kNameSlotBits)];
-    if (slot != name) slot = arena_.CopyName(name);
+    if (slot.size() != n || !SameBytes(slot.data(), name.data(), n)) slot = arena_.CopyName(name);
     return slot;
 }
 
@@ -200,7 +216,7 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
         tag.name = View(p, q);
     }
     if (record != nullptr) {
-        record->prefix = StoreName(tag.prefix);
+        if (!tag.prefix.empty()) record->prefix = StoreName(tag.prefix);
         record->name = StoreName(tag.name);
     }
 

@@ -9,6 +9,7 @@
 // complete.
 #include "xml/XmlElement.h"
 
+#include "xml/NameCache.h"
 #include "xml/StringUtil.h"
 
 #include <algorithm>
@@ -47,22 +48,6 @@ void SplitName(std::string_view qualified, std::string_view& prefix, std::string
         prefix = qualified.substr(0, colon);
         local = qualified.substr(colon + 1);
     }
-}
-
-// Whether the `n` bytes at `a` and `b` agree. Names are short, and for up to
-// 16 bytes two overlapping word loads at each end compare them without a
-// library call.
-bool SameBytes(const char* a, const char* b, std::size_t n) {
-    const auto same = [&](auto word, std::size_t at) {
-        decltype(word) x;
-        decltype(word) y;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
-        return x == y;
-    };
-    if (n >= 8 && n <= 16) return same(std::uint64_t{}, 0) && same(std::uint64_t{}, n - 8);
-    if (n >= 4 && n < 8) return same(std::uint32_t{}, 0) && same(std::uint32_t{}, n - 4);
-    return std::memcmp(a, b, n) == 0;
 }
 
 std::string_view View(const char* from, const char* to) {
@@ -128,11 +113,7 @@ private:
     // its element closes.
     std::vector<Record> records_;
     std::vector<OpenElement> open_;
-    // The names last stored, by hash: tag and attribute names repeat
-    // throughout a document, and each distinct name is then stored once in a
-    // while instead of once per use.
-    static constexpr int kNameSlotBits = 11;
-    ByteString names_[std::size_t{1} << kNameSlotBits];
+    NameCache names_;
 };
 
 XmlElement::XmlElement(Parser& parser) : XmlElement(parser, static_cast<std::size_t>(kMaxDepth)) {}
@@ -166,19 +147,7 @@ ByteString XmlElement::Builder::StoreDecoded(std::string_view raw) {
     return arena_.CopyRewritten(raw, StringUtil::DecodeCharacterReferencesInPlace);
 }
 
-ByteString XmlElement::Builder::StoreName(std::string_view name) {
-    if (name.empty()) return ByteString();
-    // A cheap hash of the length and four bytes (names that differ only in
-    // a numbered ending are common): a collision only costs a fresh copy,
-    // never a wrong name.
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])); };
-    const std::size_t n = name.size();
-    const std::uint32_t key = (byte(0) << 24) ^ (byte(n / 2) << 16) ^ (byte(n - 1) << 8) ^ byte(n >= 2 ? n - 2 : 0) ^
-                              (static_cast<std::uint32_t>(n) << 4);
-    ByteString& slot = names_[(key * 2654435761u) >> (32 - kNameSlotBits)];
-    if (slot.size() != n || !SameBytes(slot.data(), name.data(), n)) slot = arena_.CopyName(name);
-    return slot;
-}
+ByteString XmlElement::Builder::StoreName(std::string_view name) { return names_.Store(name, arena_); }
 
 // Reads from just behind the '<' that may open the element (declarations,
 // comments and the like may come first) up to the start of the content,

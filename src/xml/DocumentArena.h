@@ -84,9 +84,21 @@ private:
         return AllocateFromNewBlock(region, bytes);
     }
     void* AllocateFromNewBlock(Region& region, std::size_t bytes);
+
     // Storage for a text of `length` bytes, its length written in front.
-    char* StoreLength(Region& region, std::size_t length);
-    ByteString CopyIn(Region& region, std::string_view text);
+    char* StoreLength(Region& region, std::size_t length) {
+        const auto stored = static_cast<std::uint32_t>(length);
+        char* block = static_cast<char*>(AllocateIn(region, sizeof stored + length, 1));
+        std::memcpy(block, &stored, sizeof stored);
+        return block;
+    }
+
+    ByteString CopyIn(Region& region, std::string_view text) {
+        if (text.empty()) return ByteString();
+        char* stored = StoreLength(region, text.size());
+        std::memcpy(stored + sizeof(std::uint32_t), text.data(), text.size());
+        return ByteString(stored);
+    }
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockSize_;

@@ -262,7 +262,7 @@ void XmlElement::Builder::Parse(XmlElement& root) {
         // element.
         open_.push_back({rootTag, 0, records_.size()});
         while (!open_.empty()) {
-            const OpenElement current = open_.back();
+            const OpenElement& current = open_.back();
             parser_.Expect('<');
             if (!parser_.AtEnd() && *parser_.cursor == '/') {
                 ParseCloseTag(current.tag);

@@ -78,8 +78,16 @@ private:
         return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
     }
 
-    // Beyond 16 bytes the key leaves out the bytes between its two ends.
+    // Beyond 16 bytes the key leaves out the bytes between its two ends. Up
+    // to 24 bytes one more word, at byte 8, holds all of them.
     static bool SameMiddle(const ByteString& stored, std::string_view name) {
+        if (name.size() <= 24) {
+            std::uint64_t a;
+            std::uint64_t b;
+            std::memcpy(&a, stored.data() + 8, 8);
+            std::memcpy(&b, name.data() + 8, 8);
+            return a == b;
+        }
         return std::memcmp(stored.data() + 8, name.data() + 8, name.size() - 16) == 0;
     }
 

@@ -150,13 +150,14 @@ TEST(XmlElementTest, LookupsTakeTheFirstExactMatchAmongDirectChildrenOnly) {
 TEST(XmlElementTest, ManyDistinctAndRepeatedNamesAllReadBack) {
     // Names are shared between nodes when they repeat; every node must still
     // read back its own name, whatever names came before. The long names
-    // agree in length and in their first and last eight bytes, and differ
-    // only between them.
+    // (17 to 24 bytes, and longer) agree in length and in their first and
+    // last eight bytes, and differ only between them.
     const auto longName = [](const std::string& n) { return "settings_" + n + "_value_list"; };
+    const auto longerName = [](const std::string& n) { return "a_much_longer_" + n + "_setting_name"; };
     std::string text = "<root>";
     for (int i = 0; i < 3000; ++i) {
         const std::string n = std::to_string(i * 7919 % 3001);
-        text += "<e" + n + " a" + n + "='" + n + "' b='x'/><p:e" + n + "/><" + longName(n) + " " + longName(n) +
+        text += "<e" + n + " a" + n + "='" + n + "' b='x'/><p:e" + n + "/><" + longName(n) + " " + longerName(n) +
                 "='1'/>";
     }
     text += "</root>";
@@ -175,7 +176,7 @@ TEST(XmlElementTest, ManyDistinctAndRepeatedNamesAllReadBack) {
         ASSERT_EQ(prefixed->prefix, "p");
         ASSERT_EQ(prefixed->name, "e" + n);
         ASSERT_EQ(named->name, longName(n));
-        ASSERT_EQ(named->attributes[0]->name, longName(n));
+        ASSERT_EQ(named->attributes[0]->name, longerName(n));
     }
 }
 

@@ -1,7 +1,7 @@
 // Vell::DocumentArena: the storage behind one document's tree. Nodes, lists
-// and texts are carved from large blocks and released all at once with the
-// root, so building a tree costs a few allocations instead of several per
-// element.
+// and texts are carved from blocks and released all at once with the root,
+// so building a tree costs one allocation per block instead of several per
+// element. Names are carved from blocks of their own.
 #pragma once
 
 #include "xml/ByteString.h"

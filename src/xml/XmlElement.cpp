@@ -185,7 +185,7 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
         tag.name = View(p, q);
     }
     if (record != nullptr) {
-        if (!tag.prefix.empty()) record->prefix = StoreName(tag.prefix);
+        record->prefix = StoreName(tag.prefix);
         record->name = StoreName(tag.name);
     }
 

@@ -14,8 +14,8 @@ namespace {
 std::unique_ptr<XmlElement> Load(const std::string& path, std::size_t storedDepth) {
     // A document's length is a 32-bit count; a longer file is refused rather
     // than parsed as a truncated prefix.
-    const std::string text = StringUtil::LoadFile(path, UINT32_MAX);
-    Parser parser(text.data(), text.size());
+    const StringUtil::FileBytes text = StringUtil::LoadFileBytes(path, UINT32_MAX);
+    Parser parser(text.data.get(), text.size);
     return std::make_unique<XmlElement>(parser, storedDepth);
 }
 

@@ -4,7 +4,10 @@
 #include "platform/Platform.h"
 #include "xml/StringUtil.h"
 
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace Vell {
 
@@ -21,32 +24,74 @@ std::string StringUtil::LoadFile(const std::string& path) {
     return LoadFile(path, std::numeric_limits<std::uint64_t>::max());
 }
 
-std::string StringUtil::LoadFile(const std::string& path, std::uint64_t maxBytes) {
-    FileInputStream stream(path);
-    if (!stream.is_open()) throw Exception("unable to open file '" + path + "'");
+namespace {
 
-    // Read in large blocks straight into the result until the stream ends. The
-    // file's current size only sizes the first buffer (one byte more, so that
-    // the end is seen without growing); a file that grows or shrinks
-    // meanwhile still reads to its end. A read error ends the text where it
-    // happened.
+// Growable storage whose new bytes are left uninitialised, for reading into.
+class ReadBuffer {
+public:
+    std::size_t size() const { return size_; }
+    std::size_t max_size() const { return std::numeric_limits<std::size_t>::max(); }
+    char* data() { return bytes_.get(); }
+    // Keeps the first bytes up to the new size.
+    void resize(std::size_t size) {
+        if (size > capacity_) {
+            std::unique_ptr<char[]> larger(new char[size]);
+            if (size_ != 0) std::memcpy(larger.get(), bytes_.get(), size_);
+            bytes_ = std::move(larger);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+    std::unique_ptr<char[]> Release() { return std::move(bytes_); }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Reads the file at `path` whole into `text` (a std::string or a
+// ReadBuffer), in large blocks straight into it until the stream ends. The
+// file's current size only sizes the first buffer (one byte more, so that
+// the end is seen without growing); a file that grows or shrinks meanwhile
+// still reads to its end. A read error ends the text where it happened.
+template <class Text>
+void ReadWholeFile(const std::string& path, std::uint64_t maxBytes, Text& text) {
+    FileInputStream stream(path);
+    if (!stream.is_open()) throw StringUtil::Exception("unable to open file '" + path + "'");
+
     constexpr std::size_t kBlock = 64 * 1024;
     const std::uint64_t hint = Orvane::Platform::FileSizeHint(path);
-    if (hint > maxBytes) throw Exception("file too large '" + path + "'");
-    std::string text;
+    if (hint > maxBytes) throw StringUtil::Exception("file too large '" + path + "'");
     if (hint < text.max_size()) text.resize(static_cast<std::size_t>(hint) + 1);
     std::size_t length = 0;
     std::streambuf& buffer = *stream.rdbuf();
     for (;;) {
         if (text.size() == length) text.resize(text.size() < kBlock ? kBlock : text.size() * 2);
         const std::streamsize got =
-            buffer.sgetn(&text[length], static_cast<std::streamsize>(text.size() - length));
+            buffer.sgetn(text.data() + length, static_cast<std::streamsize>(text.size() - length));
         if (got <= 0) break;
         length += static_cast<std::size_t>(got);
-        if (length > maxBytes) throw Exception("file too large '" + path + "'");
+        if (length > maxBytes) throw StringUtil::Exception("file too large '" + path + "'");
     }
     text.resize(length);
+}
+
+} // namespace
+
+std::string StringUtil::LoadFile(const std::string& path, std::uint64_t maxBytes) {
+    std::string text;
+    ReadWholeFile(path, maxBytes, text);
     return text;
+}
+
+StringUtil::FileBytes StringUtil::LoadFileBytes(const std::string& path, std::uint64_t maxBytes) {
+    ReadBuffer buffer;
+    ReadWholeFile(path, maxBytes, buffer);
+    FileBytes file;
+    file.size = buffer.size();
+    file.data = buffer.Release();
+    return file;
 }
 
 } // namespace Vell

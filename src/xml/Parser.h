@@ -63,6 +63,14 @@ public:
     const char* ScanToAny(const char* set) { return ScanToAny(ByteSet(set)); }
     const char* ScanToAny(const ByteSet& set) {
         const char* p = cursor;
+        // Four bytes a round while four remain, so the end is tested once a
+        // round instead of once a byte.
+        for (; end - p >= 4; p += 4) {
+            if (set.Contains(p[0])) return cursor = p;
+            if (set.Contains(p[1])) return cursor = p + 1;
+            if (set.Contains(p[2])) return cursor = p + 2;
+            if (set.Contains(p[3])) return cursor = p + 3;
+        }
         while (p != end && !set.Contains(*p)) ++p;
         cursor = p;
         if (p == end) RaisePastEnd();

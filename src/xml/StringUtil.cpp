@@ -68,13 +68,61 @@ std::string StringUtil::ReplaceAll(std::string text, std::string_view pattern, s
 
 std::string StringUtil::DecodeCharacterReferences(std::string_view text) {
     std::string result(text);
-    if (text.find('&') == std::string_view::npos) return result;
-    result = ReplaceAll(std::move(result), "&amp;", "&");
-    result = ReplaceAll(std::move(result), "&quot;", "\"");
-    result = ReplaceAll(std::move(result), "&#39;", "'");
-    result = ReplaceAll(std::move(result), "&lt;", "<");
-    result = ReplaceAll(std::move(result), "&gt;", ">");
+    result.resize(DecodeCharacterReferencesInPlace(result.data(), result.size()));
     return result;
+}
+
+namespace {
+
+// `decoded` .. `out` is the text decoded so far, ending in a ';'. When it ends
+// with one of the five references, that reference is resolved; returns the
+// new end. At most one can match: no reference holds a '&' after its first
+// byte, so none is the tail of another.
+char* ResolveReferenceAtEnd(const char* decoded, char* out) {
+    const std::size_t length = static_cast<std::size_t>(out - decoded);
+    const auto endsWith = [&](std::string_view reference) {
+        return length >= reference.size() &&
+               std::memcmp(out - reference.size(), reference.data(), reference.size()) == 0;
+    };
+    // "&amp;" leaves its '&' in place, where the bytes that follow may
+    // complete a further reference.
+    if (endsWith("&amp;")) return out - 4;
+    struct Reference {
+        std::string_view text;
+        char byte;
+    };
+    static constexpr Reference kReferences[] = {{"&quot;", '"'}, {"&#39;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}};
+    for (const Reference& reference : kReferences) {
+        if (endsWith(reference.text)) {
+            out -= reference.text.size();
+            *out++ = reference.byte;
+            return out;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// One pass gives the result of the five rescanning passes in their order.
+// Every reference ends at its ';', and no byte that a replacement writes
+// ('&' aside) occurs in any reference, so a reference that some pass would
+// find is exactly one that the text decoded so far ends with when its ';'
+// arrives. The '&' that "&amp;" leaves behind may begin another reference,
+// as the first pass's rescan finds. Nothing before the first '&' changes.
+std::size_t StringUtil::DecodeCharacterReferencesInPlace(char* text, std::size_t length) {
+    if (length == 0) return 0;
+    char* const first = static_cast<char*>(std::memchr(text, '&', length));
+    if (first == nullptr) return length;
+    const char* in = first;
+    const char* const end = text + length;
+    char* out = first;
+    for (; in != end; ++in) {
+        const char c = *in;
+        *out++ = c;
+        if (c == ';') out = ResolveReferenceAtEnd(text, out);
+    }
+    return static_cast<std::size_t>(out - text);
 }
 
 } // namespace Vell

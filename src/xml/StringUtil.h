@@ -5,6 +5,7 @@
 #include "xml/Exception.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ public:
     // Resolves &amp; &quot; &#39; &lt; &gt; in that order, each pass over the
     // previous pass's result; nothing else is decoded.
     static std::string DecodeCharacterReferences(std::string_view text);
+    // The same decoding over the `length` bytes at `text`, written over them
+    // (a decoded text is never longer than its source); returns the decoded
+    // length.
+    static std::size_t DecodeCharacterReferencesInPlace(char* text, std::size_t length);
 
     // The whole content of the file at `path` (UTF-8), byte for byte. Throws
     // Exception "unable to open file '<path>'" when the file cannot be opened.
@@ -34,6 +39,15 @@ public:
     // As above; a file longer than `maxBytes` throws Exception
     // "file too large '<path>'" once the limit is passed.
     static std::string LoadFile(const std::string& path, std::uint64_t maxBytes);
+
+    // A whole file's bytes, in storage that the read fills without clearing
+    // it first.
+    struct FileBytes {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+    };
+    // LoadFile(path, maxBytes), with the same faults, into FileBytes.
+    static FileBytes LoadFileBytes(const std::string& path, std::uint64_t maxBytes);
 };
 
 } // namespace Vell

@@ -9,9 +9,11 @@
 // complete.
 #include "xml/XmlElement.h"
 
+#include "xml/NameCache.h"
 #include "xml/StringUtil.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,10 +23,15 @@ namespace Vell {
 namespace {
 
 constexpr ByteSet kTagNameStops("\t\r\n />");
+constexpr ByteSet kTagNameStopsAndColon("\t\r\n />:");
 constexpr ByteSet kAttributeNameStops("\t\r\n =/>");
 constexpr ByteSet kValueLeadIn("\t\r\n =");
 constexpr ByteSet kWhiteSpace("\t\r\n ");
 constexpr ByteSet kCloseNameStops("\t\r\n >");
+// A quoted value ends at its quote; an '&' on the way marks a value that may
+// hold references.
+constexpr ByteSet kDoubleQuoteOrReference("\"&");
+constexpr ByteSet kSingleQuoteOrReference("'&");
 
 bool CanStartName(char c) {
     const auto b = static_cast<unsigned char>(c);
@@ -55,11 +62,14 @@ std::string_view TrimWhiteSpace(std::string_view text) {
     return text.substr(first, last - first);
 }
 
-// Tree storage grows in blocks of about half the text, within bounds, so a
-// document needs only a few blocks whatever its size.
+// Tree storage grows in blocks of about half the text, at most 64 KiB.
+// General-purpose allocators serve blocks that small from their heap, where
+// the memory of a released document is reused by the next one; larger
+// blocks tend to be mapped fresh from the system, and every page of them
+// then faults in again on each open.
 std::size_t ArenaBlockSize(const Parser& parser) {
     const auto textSize = static_cast<std::size_t>(parser.end - parser.cursor);
-    return std::clamp<std::size_t>(textSize / 2, 4096, std::size_t{8} << 20);
+    return std::clamp<std::size_t>(textSize / 2, 4096, std::size_t{64} << 10);
 }
 
 } // namespace
@@ -91,6 +101,7 @@ private:
     bool ParseStartTag(Record* record, TagName& tag);
     void ParseCloseTag(const TagName& tag);
     ByteString StoreText(std::string_view raw);
+    ByteString StoreDecoded(std::string_view raw);
     ByteString StoreName(std::string_view name);
 
     Parser& parser_;
@@ -102,11 +113,7 @@ private:
     // its element closes.
     std::vector<Record> records_;
     std::vector<OpenElement> open_;
-    // The names last stored, by hash: tag and attribute names repeat
-    // throughout a document, and each distinct name is then stored once in a
-    // while instead of once per use.
-    static constexpr std::size_t kNameSlots = 512;
-    ByteString names_[kNameSlots];
+    NameCache names_;
 };
 
 XmlElement::XmlElement(Parser& parser) : XmlElement(parser, static_cast<std::size_t>(kMaxDepth)) {}
@@ -133,29 +140,24 @@ const XmlAttribute* XmlElement::FindAttribute(std::string_view attributeName) co
 // A stored text: references resolved, copied into the arena.
 ByteString XmlElement::Builder::StoreText(std::string_view raw) {
     if (raw.find('&') == std::string_view::npos) return arena_.Copy(raw);
-    return arena_.Copy(StringUtil::DecodeCharacterReferences(raw));
+    return StoreDecoded(raw);
 }
 
-ByteString XmlElement::Builder::StoreName(std::string_view name) {
-    if (name.empty()) return ByteString();
-    // A cheap hash of the length and three bytes: a collision only costs a
-    // fresh copy, never a wrong name.
-    const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
-    const std::size_t n = name.size();
-    const std::size_t hash = n * 131 + byte(0) * 31 + byte(n / 2) * 7 + byte(n - 1);
-    ByteString& slot = names_[hash % kNameSlots];
-    if (slot != name) slot = arena_.Copy(name);
-    return slot;
+ByteString XmlElement::Builder::StoreDecoded(std::string_view raw) {
+    return arena_.CopyRewritten(raw, StringUtil::DecodeCharacterReferencesInPlace);
 }
 
-// Reads from before the start tag up to the start of the content, filling
-// `record` when there is one. Returns false when the element is already
-// complete (self-closing, or the text ends right behind its start tag); true
-// when its content follows, with the cursor on the first '<' of the content.
+ByteString XmlElement::Builder::StoreName(std::string_view name) { return names_.Store(name, arena_); }
+
+// Reads from just behind the '<' that may open the element (declarations,
+// comments and the like may come first) up to the start of the content,
+// filling `record` when there is one. Returns false when the element is
+// already complete (self-closing, or the text ends right behind its start
+// tag); true when its content follows, with the cursor on the first '<' of
+// the content.
 bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     Parser& parser = parser_;
-    parser.SkipTo('<');
-    const char* p = parser.Expect('<');
+    const char* p = parser.cursor;
     while (!parser.AtEnd() && (*p == '?' || *p == '!')) {
         if (*p == '?') {
             parser.Expect('?');
@@ -171,8 +173,17 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     }
     if (parser.AtEnd() || !CanStartName(*p)) throw Exception("problem parsing");
 
-    const char* q = parser.ScanToAny(kTagNameStops);
-    SplitName(View(p, q), tag.prefix, tag.name);
+    // The name splits at its first colon, found on the way.
+    const char* q = parser.ScanToAny(kTagNameStopsAndColon);
+    if (*q == ':') {
+        tag.prefix = View(p, q);
+        const char* local = q + 1;
+        q = parser.ScanToAny(kTagNameStops);
+        tag.name = View(local, q);
+    } else {
+        tag.prefix = std::string_view();
+        tag.name = View(p, q);
+    }
     if (record != nullptr) {
         record->prefix = StoreName(tag.prefix);
         record->name = StoreName(tag.name);
@@ -192,11 +203,16 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
             if (q != parser.end && (*q == '"' || *q == '\'')) {
                 const char quote = *q;
                 const char* valueBegin = parser.Expect(quote);
-                const char* valueEnd = parser.SkipTo(quote);
+                const char* valueEnd =
+                    parser.ScanToAny(quote == '"' ? kDoubleQuoteOrReference : kSingleQuoteOrReference);
+                const bool hasReference = *valueEnd == '&';
+                if (hasReference) valueEnd = parser.SkipTo(quote);
                 q = parser.Expect(quote);
                 if (record != nullptr) {
                     const ByteString name = StoreName(View(nameBegin, nameEnd));
-                    attributes_.emplace_back(name, StoreText(View(valueBegin, valueEnd)), ByteString());
+                    const std::string_view value = View(valueBegin, valueEnd);
+                    attributes_.emplace_back(name, hasReference ? StoreDecoded(value) : arena_.Copy(value),
+                                             ByteString());
                 }
             }
             // Without a quote the value is dropped; its bytes are read as the
@@ -239,13 +255,14 @@ void XmlElement::Builder::ParseCloseTag(const TagName& tag) {
 void XmlElement::Builder::Parse(XmlElement& root) {
     records_.emplace_back();
     TagName rootTag;
+    parser_.SkipTo('<');
+    parser_.Expect('<');
     if (ParseStartTag(&records_.front(), rootTag)) {
         // The cursor stands on a '<' inside the content of the innermost open
         // element.
         open_.push_back({rootTag, 0, records_.size()});
         while (!open_.empty()) {
-            const OpenElement current = open_.back();
-            const char* tagStart = parser_.cursor;
+            const OpenElement& current = open_.back();
             parser_.Expect('<');
             if (!parser_.AtEnd() && *parser_.cursor == '/') {
                 ParseCloseTag(current.tag);
@@ -261,9 +278,8 @@ void XmlElement::Builder::Parse(XmlElement& root) {
                 if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) {
                     throw Exception("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
                 }
-                // The child starts over at its '<', so it passes over any
+                // The child starts at this '<', and passes over any
                 // declarations or comments before its own start tag.
-                parser_.SetPosition(tagStart);
                 std::size_t record = kNotStored;
                 if (open_.size() < storedDepth_) {
                     records_.emplace_back();

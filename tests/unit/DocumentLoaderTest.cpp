@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #ifdef _WIN32
@@ -38,13 +39,25 @@ TEST(DocumentLoaderTest, LoadFileKeepsTheExactBytes) {
     EXPECT_EQ(StringUtil::LoadFile(file.path()), bytes);
 }
 
+std::string LoadedBytes(const std::string& path) {
+    const StringUtil::FileBytes file = StringUtil::LoadFileBytes(path, UINT64_MAX);
+    return std::string(file.data.get(), file.size);
+}
+
+// Both loaders, the one into a string and the one into raw storage that the
+// parser reads, give the file's exact bytes.
 TEST(DocumentLoaderTest, LoadFileReadsFilesLargerThanOneBlock) {
     std::string bytes;
     for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7 % 251);
     ScratchFile file("loader_large.bin", bytes);
     EXPECT_EQ(StringUtil::LoadFile(file.path()), bytes);
+    EXPECT_EQ(LoadedBytes(file.path()), bytes);
     ScratchFile empty("loader_empty.bin", "");
     EXPECT_EQ(StringUtil::LoadFile(empty.path()), "");
+    EXPECT_EQ(LoadedBytes(empty.path()), "");
+    const std::string odd = "\xEF\xBB\xBF<a>\r\n\0x\r\n</a>\r\n\x1A\xFF"s;
+    ScratchFile small("loader_small.bin", odd);
+    EXPECT_EQ(LoadedBytes(small.path()), odd);
 }
 
 TEST(DocumentLoaderTest, UnopenablePathsGiveTheOpenMessageWithThePathAsGiven) {

@@ -63,6 +63,27 @@ TEST(ParserTest, ScanToAnyStopsAtTheFirstMember) {
     EXPECT_EQ(parser.cursor, parser.begin + 4);
 }
 
+// The scan takes several bytes a round: a member at any place in a longer
+// text, and a text with none, whose scan must end at `end` and raise.
+TEST(ParserTest, ScanToAnyFindsAMemberAtEveryPlace) {
+    for (std::size_t length = 1; length <= 11; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            std::string text(length, 'x');
+            if (at < length) text[at] = '>';
+            SCOPED_TRACE("length " + std::to_string(length) + ", member at " + std::to_string(at));
+            Parser parser(text.data(), text.size());
+            parser.SetPosition(parser.begin + (at > 2 ? 1 : 0));
+            if (at < length) {
+                EXPECT_EQ(parser.ScanToAny("\t\r\n />"), parser.begin + at);
+                EXPECT_EQ(parser.cursor, parser.begin + at);
+            } else {
+                EXPECT_EQ(MessageOf([&] { parser.ScanToAny("\t\r\n />"); }), "Parse past end of buffer: []");
+                EXPECT_EQ(parser.cursor, parser.end);
+            }
+        }
+    }
+}
+
 TEST(ParserTest, SkipAnyStopsAtTheEndWithoutRaising) {
     const std::string text = "a  ";
     Parser parser(text.data(), text.size());

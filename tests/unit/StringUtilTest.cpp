@@ -115,9 +115,9 @@ TEST(StringUtilTest, DecodeResolvesTheFiveReferencesInPassOrder) {
 
 TEST(StringUtilTest, DecodeAgreesWithFiveRescanningPasses) {
     const char* pieces[] = {"&", "amp;", "lt;", "gt;", "quot;", "#39;", "a", ";"};
-    for (int n = 0; n < 8 * 8 * 8 * 8; ++n) {
+    for (int n = 0; n < 8 * 8 * 8 * 8 * 8; ++n) {
         std::string text;
-        for (int i = 0, v = n; i < 4; ++i, v /= 8) text += pieces[v % 8];
+        for (int i = 0, v = n; i < 5; ++i, v /= 8) text += pieces[v % 8];
         std::string expected = text;
         expected = RescanReplaceAll(expected, "&amp;", "&");
         expected = RescanReplaceAll(expected, "&quot;", "\"");

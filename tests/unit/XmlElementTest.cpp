@@ -149,19 +149,25 @@ TEST(XmlElementTest, LookupsTakeTheFirstExactMatchAmongDirectChildrenOnly) {
 
 TEST(XmlElementTest, ManyDistinctAndRepeatedNamesAllReadBack) {
     // Names are shared between nodes when they repeat; every node must still
-    // read back its own name, whatever names came before.
+    // read back its own name, whatever names came before. The long names
+    // (17 to 24 bytes, and longer) agree in length and in their first and
+    // last eight bytes, and differ only between them.
+    const auto longName = [](const std::string& n) { return "settings_" + n + "_value_list"; };
+    const auto longerName = [](const std::string& n) { return "a_much_longer_" + n + "_setting_name"; };
     std::string text = "<root>";
     for (int i = 0; i < 3000; ++i) {
         const std::string n = std::to_string(i * 7919 % 3001);
-        text += "<e" + n + " a" + n + "='" + n + "' b='x'/><p:e" + n + "/>";
+        text += "<e" + n + " a" + n + "='" + n + "' b='x'/><p:e" + n + "/><" + longName(n) + " " + longerName(n) +
+                "='1'/>";
     }
     text += "</root>";
     const auto root = ParseText(text);
-    ASSERT_EQ(root->children.size(), 6000u);
+    ASSERT_EQ(root->children.size(), 9000u);
     for (int i = 0; i < 3000; ++i) {
         const std::string n = std::to_string(i * 7919 % 3001);
-        const Vell::XmlElement* plain = root->children[2 * static_cast<std::size_t>(i)];
-        const Vell::XmlElement* prefixed = root->children[2 * static_cast<std::size_t>(i) + 1];
+        const Vell::XmlElement* plain = root->children[3 * static_cast<std::size_t>(i)];
+        const Vell::XmlElement* prefixed = root->children[3 * static_cast<std::size_t>(i) + 1];
+        const Vell::XmlElement* named = root->children[3 * static_cast<std::size_t>(i) + 2];
         ASSERT_EQ(plain->name, "e" + n);
         ASSERT_EQ(plain->attributes.size(), 2u);
         ASSERT_EQ(plain->attributes[0]->name, "a" + n);
@@ -169,6 +175,8 @@ TEST(XmlElementTest, ManyDistinctAndRepeatedNamesAllReadBack) {
         ASSERT_EQ(plain->attributes[1]->name, "b");
         ASSERT_EQ(prefixed->prefix, "p");
         ASSERT_EQ(prefixed->name, "e" + n);
+        ASSERT_EQ(named->name, longName(n));
+        ASSERT_EQ(named->attributes[0]->name, longerName(n));
     }
 }
 

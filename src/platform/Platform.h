@@ -1,7 +1,9 @@
 // The only code that differs between Windows and Linux: checking and
-// converting UTF-8 paths, and opening a file for shared reading.
+// converting UTF-8 paths, opening a file for shared reading, and a hint for
+// large read buffers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -28,5 +30,11 @@ bool OpenForSharedReading(std::filebuf& file, const std::string& path);
 // The size the file at `path` has now, or 0 when that is unknown. Only a hint
 // for sizing a read buffer: the file is read to its end whatever it says.
 std::uint64_t FileSizeHint(const std::string& path);
+
+// Tells the system that the `size` bytes at `data`, a fresh buffer about to
+// be filled with a whole file, are best backed by large pages: filling a
+// buffer of many megabytes then costs a few page faults instead of one per
+// 4 KiB. Only a hint; it changes no byte and may do nothing.
+void HintLargeBuffer(void* data, std::size_t size) noexcept;
 
 } // namespace Orvane::Platform

@@ -1,7 +1,9 @@
 // Linux side of the platform layer: a strict UTF-8 check that agrees with the
-// Windows conversion, and opening by the path's bytes.
+// Windows conversion, opening by the path's bytes, and transparent huge
+// pages for large read buffers.
 #include "platform/Platform.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -57,6 +59,17 @@ std::uint64_t FileSizeHint(const std::string& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
     return static_cast<std::uint64_t>(info.st_size);
+}
+
+void HintLargeBuffer(void* data, std::size_t size) noexcept {
+    // Only whole 2 MiB pages inside the buffer can be huge pages; madvise
+    // needs their range aligned. A buffer too small to hold one is left as
+    // it is, and a failure (no huge-page support) changes nothing.
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 } // namespace Orvane::Platform

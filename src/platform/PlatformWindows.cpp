@@ -42,4 +42,8 @@ std::uint64_t FileSizeHint(const std::string& path) {
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// Large pages on Windows need a privilege that host processes rarely hold,
+// and only whole allocations made for them: ordinary pages it is.
+void HintLargeBuffer(void*, std::size_t) noexcept {}
+
 } // namespace Orvane::Platform

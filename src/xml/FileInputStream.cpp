@@ -36,6 +36,7 @@ public:
     void resize(std::size_t size) {
         if (size > capacity_) {
             std::unique_ptr<char[]> larger(new char[size]);
+            Orvane::Platform::HintLargeBuffer(larger.get(), size);
             if (size_ != 0) std::memcpy(larger.get(), bytes_.get(), size_);
             bytes_ = std::move(larger);
             capacity_ = size;

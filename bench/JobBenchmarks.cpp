@@ -3,6 +3,7 @@
 // their own trees. Names are "<job>/<reader>/<size>", which the report
 // script groups into rows.
 #include "BenchRegistry.h"
+#include "OrvaneDocument.h"
 #include "PeerQueries.h"
 #include "PeerReaders.h"
 
@@ -18,26 +19,6 @@ namespace Orvane::Bench {
 namespace {
 
 constexpr std::uint64_t kSingleIterationBytes = std::uint64_t{50} << 20;
-
-struct OpenDocument {
-    explicit OpenDocument(DocumentHandle opened) : handle(opened) {}
-    ~OpenDocument() { CloseTuningFile(handle); }
-    OpenDocument(const OpenDocument&) = delete;
-    OpenDocument& operator=(const OpenDocument&) = delete;
-    DocumentHandle handle;
-};
-
-char* OrvaneTuning(DocumentHandle handle, const TuningSelectionArgs& s) {
-    return ParseTuningData(handle, s.endpointType.c_str(), s.operatingMode.c_str(), s.endpointBrand.c_str(),
-                           s.endpointModel.c_str(), s.profileType.c_str());
-}
-
-OpenDocument* OrvaneLoaded(const DocumentFile& file) {
-    return LoadedDocumentSlot::Get<OpenDocument>("orvane:" + file.path, [&] {
-        const DocumentHandle handle = OpenTuningFile(file.path.c_str());
-        return handle != nullptr ? std::make_shared<OpenDocument>(handle) : nullptr;
-    });
-}
 
 template <class Peer>
 typename Peer::Document* PeerLoaded(const DocumentFile& file) {

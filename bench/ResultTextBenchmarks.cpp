@@ -2,6 +2,7 @@
 // tuning query on documents whose endpoint count doubles. Time per line and
 // per byte should stay flat.
 #include "BenchRegistry.h"
+#include "OrvaneDocument.h"
 
 #include "api/ResultText.h"
 #include "orvane.h"
@@ -27,27 +28,15 @@ void AppendLines(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-struct OpenDocument {
-    explicit OpenDocument(DocumentHandle opened) : handle(opened) {}
-    ~OpenDocument() { CloseTuningFile(handle); }
-    OpenDocument(const OpenDocument&) = delete;
-    OpenDocument& operator=(const OpenDocument&) = delete;
-    DocumentHandle handle;
-};
-
 void TuningQuery(benchmark::State& state, const DocumentFile& file) {
-    OpenDocument* document = LoadedDocumentSlot::Get<OpenDocument>("orvane:" + file.path, [&] {
-        const DocumentHandle handle = OpenTuningFile(file.path.c_str());
-        return handle != nullptr ? std::make_shared<OpenDocument>(handle) : nullptr;
-    });
+    OpenDocument* document = OrvaneLoaded(file);
     if (document == nullptr) {
         state.SkipWithError("OpenTuningFile failed");
         return;
     }
     const TuningSelectionArgs& s = file.lastProfile;
     for (auto _ : state) {
-        char* text = ParseTuningData(document->handle, s.endpointType.c_str(), s.operatingMode.c_str(),
-                                     s.endpointBrand.c_str(), s.endpointModel.c_str(), s.profileType.c_str());
+        char* text = OrvaneTuning(document->handle, s);
         if (text == nullptr) {
             state.SkipWithError("ParseTuningData gave null");
             return;

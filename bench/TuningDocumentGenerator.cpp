@@ -286,6 +286,30 @@ TuningDocument GenerateTuning(std::uint64_t seed, More more) {
     return document;
 }
 
+// The frame of the two documents that are one "setting" element: the
+// declaration, the root, its version and the open "setting" ...
+void OpenSettingsDocument(DocumentWriter& w) {
+    w << R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    w.EndLine();
+    w << "<device_data>";
+    w.EndLine();
+    w.Indent(1);
+    w << R"(<xml_version value="4.12"/>)";
+    w.EndLine();
+    w.Indent(1);
+    w << "<setting>";
+    w.EndLine();
+}
+
+// ... and the close of both.
+void CloseSettingsDocument(DocumentWriter& w) {
+    w.Indent(1);
+    w << "</setting>";
+    w.EndLine();
+    w << "</device_data>";
+    w.EndLine();
+}
+
 } // namespace
 
 TuningDocument GenerateTuningDocument(std::size_t endpointCount, std::uint64_t seed) {
@@ -305,16 +329,7 @@ std::string GenerateReferencesDocument(std::size_t valueBytes) {
     std::string text;
     text.reserve(valueBytes + 256);
     DocumentWriter w(text);
-    w << R"(<?xml version="1.0" encoding="UTF-8"?>)";
-    w.EndLine();
-    w << "<device_data>";
-    w.EndLine();
-    w.Indent(1);
-    w << R"(<xml_version value="4.12"/>)";
-    w.EndLine();
-    w.Indent(1);
-    w << "<setting>";
-    w.EndLine();
+    OpenSettingsDocument(w);
     w.Indent(2);
     w << "<banner value=\"";
     for (std::size_t written = 0; written + kReference.size() <= valueBytes; written += kReference.size()) {
@@ -322,11 +337,7 @@ std::string GenerateReferencesDocument(std::size_t valueBytes) {
     }
     w << "\"/>";
     w.EndLine();
-    w.Indent(1);
-    w << "</setting>";
-    w.EndLine();
-    w << "</device_data>";
-    w.EndLine();
+    CloseSettingsDocument(w);
     return text;
 }
 
@@ -335,16 +346,7 @@ std::string GenerateSettingsDocument(std::size_t settingCount, std::uint64_t see
     std::string text;
     text.reserve(settingCount * 34 + 256);
     DocumentWriter w(text);
-    w << R"(<?xml version="1.0" encoding="UTF-8"?>)";
-    w.EndLine();
-    w << "<device_data>";
-    w.EndLine();
-    w.Indent(1);
-    w << R"(<xml_version value="4.12"/>)";
-    w.EndLine();
-    w.Indent(1);
-    w << "<setting>";
-    w.EndLine();
+    OpenSettingsDocument(w);
     for (std::size_t i = 0; i < settingCount; ++i) {
         w.Indent(2);
         w << "<" << random.Pick(kSettingWords) << "_" << i << " value=\"";
@@ -352,11 +354,7 @@ std::string GenerateSettingsDocument(std::size_t settingCount, std::uint64_t see
         w << "\"/>";
         w.EndLine();
     }
-    w.Indent(1);
-    w << "</setting>";
-    w.EndLine();
-    w << "</device_data>";
-    w.EndLine();
+    CloseSettingsDocument(w);
     return text;
 }
 

@@ -111,15 +111,21 @@ void PeerOpenClose(benchmark::State& state, const DocumentFile& file) {
     CountBytes(state, file);
 }
 
+// The peer's tuning text for the file's last profile; false when it has none.
+template <class Peer>
+bool PeerTuningQuery(const typename Peer::Document& document, const DocumentFile& file) {
+    auto text = Queries<Peer>::TuningText(Peer::Dom::Root(document), file.lastProfile, PeerTable<typename Peer::Dom>());
+    if (!text) return false;
+    benchmark::DoNotOptimize(text->data());
+    return true;
+}
+
 template <class Peer>
 void PeerOpenTuningClose(benchmark::State& state, const DocumentFile& file) {
     for (auto _ : state) {
         auto document = Peer::Load(file.path);
         if (!document) return state.SkipWithError("load failed");
-        auto text = Queries<Peer>::TuningText(Peer::Dom::Root(*document), file.lastProfile,
-                                              PeerTable<typename Peer::Dom>());
-        if (!text) return state.SkipWithError("no tuning text");
-        benchmark::DoNotOptimize(text->data());
+        if (!PeerTuningQuery<Peer>(*document, file)) return state.SkipWithError("no tuning text");
     }
     CountBytes(state, file);
 }
@@ -129,10 +135,7 @@ void PeerTuningOnly(benchmark::State& state, const DocumentFile& file) {
     const typename Peer::Document* document = PeerLoaded<Peer>(file);
     if (document == nullptr) return state.SkipWithError("load failed");
     for (auto _ : state) {
-        auto text = Queries<Peer>::TuningText(Peer::Dom::Root(*document), file.lastProfile,
-                                              PeerTable<typename Peer::Dom>());
-        if (!text) return state.SkipWithError("no tuning text");
-        benchmark::DoNotOptimize(text->data());
+        if (!PeerTuningQuery<Peer>(*document, file)) return state.SkipWithError("no tuning text");
     }
     CountBytes(state, file);
 }

@@ -102,16 +102,25 @@ struct ConstantNames {
     std::vector<std::string> presetNames;  // constants stored under their own name
 };
 
-void WriteHead(DocumentWriter& w, std::uint64_t seed) {
+void WriteDeclaration(DocumentWriter& w) {
     w << R"(<?xml version="1.0" encoding="UTF-8"?>)";
     w.EndLine();
-    w << "<!-- Device tuning data for benchmarks, seed " << static_cast<std::size_t>(seed % 1000000007) << " -->";
-    w.EndLine();
+}
+
+// The root's start tag and its "xml_version" child.
+void WriteRootAndVersion(DocumentWriter& w) {
     w << "<device_data>";
     w.EndLine();
     w.Indent(1);
     w << R"(<xml_version value="4.12"/>)";
     w.EndLine();
+}
+
+void WriteHead(DocumentWriter& w, std::uint64_t seed) {
+    WriteDeclaration(w);
+    w << "<!-- Device tuning data for benchmarks, seed " << static_cast<std::size_t>(seed % 1000000007) << " -->";
+    w.EndLine();
+    WriteRootAndVersion(w);
 }
 
 void WriteSettings(DocumentWriter& w, Random& random) {
@@ -289,13 +298,8 @@ TuningDocument GenerateTuning(std::uint64_t seed, More more) {
 // The frame of the two documents that are one "setting" element: the
 // declaration, the root, its version and the open "setting" ...
 void OpenSettingsDocument(DocumentWriter& w) {
-    w << R"(<?xml version="1.0" encoding="UTF-8"?>)";
-    w.EndLine();
-    w << "<device_data>";
-    w.EndLine();
-    w.Indent(1);
-    w << R"(<xml_version value="4.12"/>)";
-    w.EndLine();
+    WriteDeclaration(w);
+    WriteRootAndVersion(w);
     w.Indent(1);
     w << "<setting>";
     w.EndLine();

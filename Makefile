@@ -1,14 +1,22 @@
 # Thin wrapper over the CMake presets (CMakePresets.json).
 #
+#   make         configure and build the linux preset
 #   make demo    build the orvane tool for Linux and Windows and run it on
-#                examples/device.xml with each library (Windows: under Wine)
+#                examples/device.xml with each library (Windows: under Wine);
+#                quiet: one line per step, the build's output in build/demo.log
 #   make deps    install the Debian packages the build needs (as root)
 #   make test    build and test the linux (with valgrind), linux-asan,
-#                linux-tsan and windows presets in turn, and fuzz for a while
+#                linux-tsan and windows presets in turn, fuzz for a while,
+#                and make and check the packages (make package)
 #   make fuzz    build the libFuzzer targets (linux-fuzz) and run each for
 #                FUZZ_SECONDS on the seed corpus
 #   make bench   build linux-release, run the benchmarks and print their report
 #                (BENCH_ARGS is passed to bench/report.py, e.g. --quick)
+#   make package build linux-release and windows-release, make their archives
+#                and the .deb in build/packages (debug information in
+#                build/packages/debug) and check them
+#   make repro-check  build one commit twice in two fresh clones and compare
+#                every release artefact byte for byte
 #   make clean   remove build/
 #
 # One preset at a time: make test-linux, test-linux-asan, test-linux-tsan,
@@ -26,14 +34,26 @@ FUZZ_SECONDS ?= 60
 PACKAGES := cmake make g++ pkg-config python3 \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 \
 	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev \
-	clang-14 libclang-rt-14-dev valgrind lld
+	clang-14 libclang-rt-14-dev valgrind lld \
+	dpkg-dev zip unzip git
 
 WINDOWS_BUILD := $(CURDIR)/build/windows
 WINE_RUN := $(CURDIR)/cmake/wine-run.sh
+DEMO_LOG := $(CURDIR)/build/demo.log
+PACKAGES_DIR := $(CURDIR)/build/packages
 
-.PHONY: all deps demo test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench clean
+# Release artefacts take their times from the commit they are built from.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+export SOURCE_DATE_EPOCH
 
-all: test
+.PHONY: all build deps demo test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench \
+	package repro-check clean
+
+all: build
+
+build:
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS)
 
 deps:
 	@installed=$$(dpkg-query -W -f='$${Package} $${db:Status-Status}\n' $(PACKAGES) 2>/dev/null || true); \
@@ -52,18 +72,30 @@ deps:
 	apt-get update; \
 	apt-get install -y --no-install-recommends $$missing
 
-# Only the tool and the library it loads are built; the test programs are not.
-demo: deps
-	@echo "=== demo: build the orvane tool for linux and windows"
-	cmake --preset linux
-	cmake --build --preset linux -j $(JOBS) --target orvane
-	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target orvane
-	@examples/demo.sh "libOrvane.so, native: build/linux/orvane" build/linux/orvane
+# Only the tool and the library it loads are built; the test programs are
+# not. Each step prints one line; its output goes to build/demo.log, whose
+# end is shown when the step fails. The answers are shown once, from
+# libOrvane.so (without the blank line after each); Orvane.dll's must be the
+# same bytes.
+demo_step = echo "make demo: $(1)"; \
+	{ $(2); } >>$(DEMO_LOG) 2>&1 || { \
+		tail -n 20 $(DEMO_LOG) >&2; \
+		echo "make demo: '$(1)' failed; the whole output is in $(DEMO_LOG)" >&2; exit 1; }
+
+demo:
+	@mkdir -p build && : >$(DEMO_LOG)
+	@$(call demo_step,install missing Debian packages,$(MAKE) --no-print-directory deps)
+	@$(call demo_step,build the tool for linux (build/linux),cmake --preset linux && cmake --build --preset linux -j $(JOBS) --target orvane)
+	@$(call demo_step,build the tool for windows (build/windows),cmake --preset windows && cmake --build --preset windows -j $(JOBS) --target orvane)
+	@examples/demo.sh "libOrvane.so, native: build/linux/orvane" build/linux/orvane >build/demo-linux.txt
+	@awk 'NF == 0 { blank++; next } /^\$$ / { blank = 0 } { for (; blank > 0; blank--) print ""; print }' build/demo-linux.txt
 	@trap '$(WINE_RUN) $(WINDOWS_BUILD) --stop' EXIT; \
-	$(WINE_RUN) $(WINDOWS_BUILD) --start; \
-	examples/demo.sh "Orvane.dll under Wine: build/windows/orvane.exe" $(WINE_RUN) $(WINDOWS_BUILD) $(WINDOWS_BUILD)/orvane.exe
-	@echo "make demo: both targets answered"
+	$(call demo_step,start Wine (build/windows/wineprefix),$(WINE_RUN) $(WINDOWS_BUILD) --start); \
+	$(call demo_step,the same queries with Orvane.dll under Wine (build/windows/orvane.exe),\
+		examples/demo.sh "Orvane.dll under Wine: build/windows/orvane.exe" $(WINE_RUN) $(WINDOWS_BUILD) \
+			$(WINDOWS_BUILD)/orvane.exe >build/demo-windows.txt && \
+		diff <(tail -n +2 build/demo-linux.txt) <(tail -n +2 build/demo-windows.txt))
+	@echo "make demo: both targets gave the same answers"
 
 test: deps
 	@$(MAKE) --no-print-directory test-linux
@@ -71,7 +103,8 @@ test: deps
 	@$(MAKE) --no-print-directory test-linux-tsan
 	@$(MAKE) --no-print-directory fuzz
 	@$(MAKE) --no-print-directory test-windows
-	@echo "make test: linux, linux-asan, linux-tsan, fuzz and windows passed"
+	@$(MAKE) --no-print-directory package
+	@echo "make test: linux, linux-asan, linux-tsan, fuzz, windows and the packages passed"
 
 test-linux test-linux-asan test-linux-tsan: test-%:
 	@echo "=== $*: configure, build, test"
@@ -101,6 +134,23 @@ bench: deps
 	cmake --preset linux-release
 	cmake --build --preset linux-release -j $(JOBS)
 	python3 bench/report.py --build-dir build/linux-release $(BENCH_ARGS)
+
+# The shipped binaries only (target orvane_shipped), stripped at the link;
+# their .debug files are kept beside the packages, not in them.
+package: deps
+	@rm -rf $(PACKAGES_DIR)
+	@for preset in linux-release windows-release; do \
+		echo "=== $$preset: configure, build, package"; \
+		cmake --preset $$preset; \
+		cmake --build --preset $$preset -j $(JOBS) --target orvane_shipped; \
+		cmake/make-packages.sh build/$$preset $(PACKAGES_DIR); \
+		cmake/check-packages.sh build/$$preset $(PACKAGES_DIR) --stripped; \
+		mkdir -p $(PACKAGES_DIR)/debug; \
+		cp build/$$preset/*.debug $(PACKAGES_DIR)/debug/; \
+	done
+
+repro-check: deps
+	tests/release/repro-check.sh $(JOBS)
 
 clean:
 	@if [ -d $(WINDOWS_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BUILD) --stop; fi

@@ -33,10 +33,11 @@ function(orvane_release_binary target)
         set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
     endif()
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
+    if(type STREQUAL "EXECUTABLE" OR WIN32)
         set(strip_mode --strip-all)
     else()
-        # A shared library keeps the symbols it exports.
+        # An ELF shared library keeps the symbols it exports; a DLL exports
+        # through its export table, which --strip-all leaves alone.
         set(strip_mode --strip-unneeded)
     endif()
     # Run in the binary's folder: the debug link records the file name only.

@@ -39,12 +39,16 @@ require_entries() {
 
 # A stripped binary has no symbol table (nm finds nothing) and no .debug_*
 # sections, only the .gnu_debuglink naming its .debug file.
+# (Output captured first: grep -q would end the pipe early, and pipefail
+# would then take the tool's SIGPIPE for a pass.)
 check_stripped() {
-    local binary=$1
-    if "$ORVANE_NM" "$binary" 2>&1 | grep -qv 'no symbols'; then
+    local binary=$1 symbols sections
+    symbols=$("$ORVANE_NM" "$binary" 2>&1 || true)
+    sections=$("$ORVANE_OBJDUMP" -h "$binary")
+    if [ "$symbols" != "$ORVANE_NM: $binary: no symbols" ]; then
         fail "$(basename "$binary") has a symbol table"
     fi
-    if "$ORVANE_OBJDUMP" -h "$binary" | grep -q '\.debug_'; then
+    if grep -q '\.debug_' <<<"$sections"; then
         fail "$(basename "$binary") has debug information"
     fi
 }

@@ -7,7 +7,8 @@
 #   make deps    install the Debian packages the build needs (as root)
 #   make test    build and test the linux (with valgrind), linux-asan,
 #                linux-tsan and windows presets in turn, fuzz for a while,
-#                and make and check the packages (make package)
+#                make and check the packages (make package) and build them
+#                again twice to compare (make repro-check)
 #   make fuzz    build the libFuzzer targets (linux-fuzz) and run each for
 #                FUZZ_SECONDS on the seed corpus
 #   make bench   build linux-release, run the benchmarks and print their report
@@ -104,7 +105,8 @@ test: deps
 	@$(MAKE) --no-print-directory fuzz
 	@$(MAKE) --no-print-directory test-windows
 	@$(MAKE) --no-print-directory package
-	@echo "make test: linux, linux-asan, linux-tsan, fuzz, windows and the packages passed"
+	@$(MAKE) --no-print-directory repro-check
+	@echo "make test: linux, linux-asan, linux-tsan, fuzz, windows, the packages and their reproducibility passed"
 
 test-linux test-linux-asan test-linux-tsan: test-%:
 	@echo "=== $*: configure, build, test"

@@ -1,6 +1,8 @@
 // Orvane.Net: reads device tuning files through the native Orvane library
 // (Orvane.dll on Windows, libOrvane.so or libOrvane.so.0 on Linux).
-// C# 7; builds with Mono's mcs and with the .NET SDK (unsafe code allowed).
+// C# 7 with unsafe code (mcs -unsafe; the .NET SDK's AllowUnsafeBlocks). The
+// assembly's attributes are compiled in with ORVANE_ASSEMBLY_INFO defined,
+// as the mcs build does; the .NET SDK generates its own.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -8,10 +10,12 @@ using System.Reflection;
 using System.Runtime.InteropServices;
 using System.Text;
 
+#if ORVANE_ASSEMBLY_INFO
 [assembly: AssemblyTitle("Orvane.Net")]
 [assembly: AssemblyDescription("Reads device tuning files through the Orvane library")]
 [assembly: AssemblyVersion("0.1.0.0")]
 [assembly: AssemblyInformationalVersion("0.1.0")]
+#endif
 
 namespace Orvane
 {

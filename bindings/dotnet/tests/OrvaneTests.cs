@@ -34,6 +34,7 @@ static class OrvaneTests
 
         var tests = new List<KeyValuePair<string, Action>>
         {
+            Test("the assembly's version is the project's", AssemblyVersion),
             Test("every query on a document", EveryQuery),
             Test("exact bytes and U+FFFD", ExactBytes),
             Test("non-ASCII paths", NonAsciiPaths),
@@ -121,6 +122,14 @@ static class OrvaneTests
         string path = Path.Combine(scratch, name);
         File.WriteAllText(path, text, new UTF8Encoding(false));
         return path;
+    }
+
+    static void AssemblyVersion()
+    {
+        var version = (System.Reflection.AssemblyInformationalVersionAttribute)Attribute.GetCustomAttribute(
+            typeof(TuningDocument).Assembly, typeof(System.Reflection.AssemblyInformationalVersionAttribute));
+        Equal(Environment.GetEnvironmentVariable("ORVANE_VERSION"), version == null ? null : version.InformationalVersion,
+              "AssemblyInformationalVersion");
     }
 
     static void EveryQuery()

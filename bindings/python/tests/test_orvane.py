@@ -6,6 +6,7 @@ venv, where the library is the one inside the wheel
 (ORVANE_EXPECT_BUNDLED=1).
 """
 import gc
+import importlib.metadata
 import io
 import os
 import pathlib
@@ -45,6 +46,12 @@ def test_library_comes_from_the_wheel_when_installed():
     assert package != SOURCE / "bindings" / "python" / "src" / "orvane"
     orvane.constant("frequency")
     assert pathlib.Path(_native.library_path()) == package / "libOrvane.so"
+
+
+def test_version_is_the_project_version():
+    assert orvane.__version__ == os.environ["ORVANE_VERSION"]
+    if os.environ.get("ORVANE_EXPECT_BUNDLED") == "1":
+        assert importlib.metadata.version("orvane") == orvane.__version__
 
 
 def test_every_query_on_a_document():

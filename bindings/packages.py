@@ -90,9 +90,9 @@ def check_nupkg(path, version):
                f"{name}: {lib}Orvane.Net.dll is not a managed assembly")
         for entry, kind in natives.items():
             expect(binary_kind(package.read(entry)) == kind, f"{name}: {entry} is not an x86-64 {kind.upper()} library")
-        spec = ElementTree.fromstring(package.read(f"{NUPKG_ID}.nuspec"))
-        namespace = spec.tag.partition("}")[0] + "}"
-        metadata = spec.find(namespace + "metadata")
+        manifest = ElementTree.fromstring(package.read(f"{NUPKG_ID}.nuspec"))
+        namespace = manifest.tag.partition("}")[0] + "}"
+        metadata = manifest.find(namespace + "metadata")
         for field, value in (("id", NUPKG_ID), ("version", version)):
             found = metadata.findtext(namespace + field)
             expect(found == value, f"{name}: nuspec {field} is {found!r}, expected {value!r}")

@@ -9,6 +9,9 @@
 #                FUZZ_SECONDS on the seed corpus
 #   make bench   build linux-release, run the benchmarks and print their report
 #                (BENCH_ARGS is passed to bench/report.py, e.g. --quick)
+#   make wheels  the Python binding's wheels, linux_x86_64 and win_amd64, in
+#                build/packages (offline), each checked after it is built
+#   make nupkg   the .NET binding's NuGet package in build/packages, checked
 #   make clean   remove build/
 #
 # One preset at a time: make test-linux, test-linux-asan, test-linux-tsan,
@@ -26,12 +29,20 @@ FUZZ_SECONDS ?= 60
 PACKAGES := cmake make g++ pkg-config python3 \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 \
 	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev \
-	clang-14 libclang-rt-14-dev valgrind lld
+	clang-14 libclang-rt-14-dev valgrind lld \
+	python3-pytest python3-setuptools python3-wheel python3-pip python3-venv mono-mcs mono-runtime
 
 WINDOWS_BUILD := $(CURDIR)/build/windows
+PACKAGE_DIR := $(CURDIR)/build/packages
+VERSION := ${shell sed -n 's/^project(Orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt}
+# Debian's interpreter, which has setuptools and wheel.
+DEBIAN_PYTHON := /usr/bin/python3
+# Archive timestamps from the last commit, so that a rebuild gives the same bytes.
+BINDING_PACKAGES := env SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || echo 315532800) \
+	$(DEBIAN_PYTHON) bindings/packages.py
 WINE_RUN := $(CURDIR)/cmake/wine-run.sh
 
-.PHONY: all deps demo test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench clean
+.PHONY: all deps demo test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench binding-libraries wheels nupkg clean
 
 all: test
 
@@ -101,6 +112,25 @@ bench: deps
 	cmake --preset linux-release
 	cmake --build --preset linux-release -j $(JOBS)
 	python3 bench/report.py --build-dir build/linux-release $(BENCH_ARGS)
+
+# The bindings' packages carry the Release libOrvane.so and the windows
+# preset's Orvane.dll.
+binding-libraries: deps
+	cmake --preset linux-release
+	cmake --build --preset linux-release -j $(JOBS) --target Orvane orvane_dotnet
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target Orvane
+
+wheels: binding-libraries
+	$(BINDING_PACKAGES) wheel --library build/linux-release/libOrvane.so --platform linux_x86_64 \
+		--version $(VERSION) --out $(PACKAGE_DIR)
+	$(BINDING_PACKAGES) wheel --library $(WINDOWS_BUILD)/Orvane.dll --platform win_amd64 \
+		--version $(VERSION) --out $(PACKAGE_DIR)
+
+nupkg: binding-libraries
+	$(BINDING_PACKAGES) nupkg --assembly build/linux-release/bindings/dotnet/Orvane.Net.dll \
+		--windows-library $(WINDOWS_BUILD)/Orvane.dll --linux-library build/linux-release/libOrvane.so \
+		--version $(VERSION) --out $(PACKAGE_DIR)
 
 clean:
 	@if [ -d $(WINDOWS_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BUILD) --stop; fi

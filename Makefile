@@ -26,7 +26,7 @@ FUZZ_SECONDS ?= 60
 PACKAGES := cmake make g++ pkg-config python3 \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 \
 	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev \
-	clang-14 libclang-rt-14-dev valgrind lld
+	clang-14 libclang-rt-14-dev valgrind lld strace
 
 WINDOWS_BUILD := $(CURDIR)/build/windows
 WINE_RUN := $(CURDIR)/cmake/wine-run.sh

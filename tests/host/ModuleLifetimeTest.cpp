@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -25,19 +27,38 @@
 namespace HostTests {
 namespace {
 
-// One load of the library of its own, with its exports, unloaded again at
+// A copy of the built library under a name of its own: the loader would hand
+// out the instance the other host tests hold for the built one itself, so
+// only the copy's loads are fresh ones.
+const std::string& LibraryCopy() {
+    static const std::string copy = [] {
+#ifdef _WIN32
+        const std::string path = TempPath("Orvane-cycles.dll");
+#else
+        const std::string path = TempPath("libOrvane-cycles.so");
+#endif
+        std::error_code error;
+        std::filesystem::copy_file(FileSystemPath(NativePath(ORVANE_LIBRARY_PATH)), FileSystemPath(path),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << error.message();
+        return path;
+    }();
+    return copy;
+}
+
+// One load of the library copy, with its exports, unloaded again at
 // destruction.
 class LoadedModule {
 public:
     LoadedModule() {
+        const std::string& path = LibraryCopy();
 #ifdef _WIN32
-        const std::string path = NativePath(ORVANE_LIBRARY_PATH);
         const int units = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(units), L'\0');
         MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], units);
         module_ = LoadLibraryW(wide.c_str());
 #else
-        module_ = dlopen(ORVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif
     }
     ~LoadedModule() {

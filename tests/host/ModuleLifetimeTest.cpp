@@ -56,8 +56,15 @@ public:
         const int units = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(units), L'\0');
         MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], units);
+        fresh_ = GetModuleHandleW(wide.c_str()) == nullptr;
         module_ = LoadLibraryW(wide.c_str());
 #else
+        // glibc keeps some libraries mapped after dlclose (a sanitizer's
+        // runtime, or C++ unique symbols, can pin them): then a load is no
+        // fresh one.
+        void* kept = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        fresh_ = kept == nullptr;
+        if (kept != nullptr) dlclose(kept);
         module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif
     }
@@ -73,6 +80,8 @@ public:
     LoadedModule& operator=(const LoadedModule&) = delete;
 
     bool loaded() const { return module_ != nullptr; }
+    // Whether this load made a new instance rather than reusing a kept one.
+    bool fresh() const { return fresh_; }
 
     template <class F>
     F* Function(const char* name) const {
@@ -84,6 +93,7 @@ public:
     }
 
 private:
+    bool fresh_ = false;
 #ifdef _WIN32
     HMODULE module_;
 #else
@@ -115,7 +125,7 @@ std::string UseEveryExport(const LoadedModule& module, const std::string& good, 
     if (!open || !close || !freeBuffer || !version || !brandAndModel || !settings || !tuning || !constant) {
         return "an export is missing";
     }
-    if (constant("cycle_gain") != nullptr) return "a fresh load's constant table is not empty";
+    if (module.fresh() && constant("cycle_gain") != nullptr) return "a fresh load's constant table is not empty";
     if (open(broken.c_str()) != nullptr) return "the broken document opened";
     char buffer[16] = "untouched";
     version(broken.c_str(), buffer, sizeof buffer);
@@ -162,6 +172,7 @@ TEST(ModuleLifetimeTest, LoadUseUnloadCyclesGiveBackEverySlot) {
     const std::size_t flsBefore = FreeFlsSlots();
     for (int cycle = 0; cycle < 5000; ++cycle) {
         const LoadedModule module;
+        ASSERT_TRUE(module.fresh()) << "cycle " << cycle << ": the last unload left the library loaded";
         const std::string problem = UseEveryExport(module, good.path(), broken.path());
         ASSERT_EQ(problem, "") << "cycle " << cycle;
     }

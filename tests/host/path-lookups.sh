@@ -10,7 +10,8 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 probe="$folder/lookup-probe.xml"
 printf '<device_data/>' >"$probe"
-ORVANE_LOOKUP_PROBE=$probe "$strace" -f -qq -e trace=%file -o "$folder/trace" \
+# LeakSanitizer cannot run under ptrace; the other tests check for leaks.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" ORVANE_LOOKUP_PROBE=$probe "$strace" -f -qq -e trace=%file -o "$folder/trace" \
     "$host_tests" --gtest_brief=1 --gtest_filter=FileAccessTest.LookupProbeOpensOnce
 lookups=$(grep -c "lookup-probe.xml" "$folder/trace" || true)
 if [ "$lookups" -ne 1 ]; then

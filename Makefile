@@ -29,7 +29,7 @@ FUZZ_SECONDS ?= 60
 PACKAGES := cmake make g++ pkg-config python3 \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 \
 	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev \
-	clang-14 libclang-rt-14-dev valgrind lld \
+	clang-14 libclang-rt-14-dev valgrind lld strace \
 	python3-pytest python3-setuptools python3-wheel python3-pip python3-venv mono-mcs mono-runtime
 
 WINDOWS_BUILD := $(CURDIR)/build/windows

@@ -15,9 +15,13 @@
 #                (BENCH_ARGS is passed to bench/report.py, e.g. --quick)
 #   make package build linux-release and windows-release, make their archives
 #                and the .deb in build/packages (debug information in
-#                build/packages/debug) and check them
+#                build/packages/debug), then the bindings' wheels and
+#                .nupkg, and check them all
 #   make repro-check  build one commit twice in two fresh clones and compare
 #                every release artefact byte for byte
+#   make wheels  the Python binding's wheels, linux_x86_64 and win_amd64, in
+#                build/packages (offline), each checked after it is built
+#   make nupkg   the .NET binding's NuGet package in build/packages, checked
 #   make clean   remove build/
 #
 # One preset at a time: make test-linux, test-linux-asan, test-linux-tsan,
@@ -35,10 +39,16 @@ FUZZ_SECONDS ?= 60
 PACKAGES := cmake make g++ pkg-config python3 \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 \
 	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev \
-	clang-14 libclang-rt-14-dev valgrind lld \
-	dpkg-dev zip unzip git
+	clang-14 libclang-rt-14-dev valgrind lld strace \
+	dpkg-dev zip unzip git \
+	python3-pytest python3-setuptools python3-wheel python3-pip python3-venv mono-mcs mono-runtime
 
 WINDOWS_BUILD := $(CURDIR)/build/windows
+VERSION := ${shell sed -n 's/^project(Orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt}
+# Debian's interpreter, which has setuptools and wheel.
+DEBIAN_PYTHON := /usr/bin/python3
+# Archive times come from SOURCE_DATE_EPOCH (below), so a rebuild gives the same bytes.
+BINDING_PACKAGES := $(DEBIAN_PYTHON) bindings/packages.py
 WINE_RUN := $(CURDIR)/cmake/wine-run.sh
 DEMO_LOG := $(CURDIR)/build/demo.log
 PACKAGES_DIR := $(CURDIR)/build/packages
@@ -48,7 +58,7 @@ SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 export SOURCE_DATE_EPOCH
 
 .PHONY: all build deps demo test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench \
-	package repro-check clean
+	package repro-check binding-libraries wheels nupkg clean
 
 all: build
 
@@ -138,7 +148,8 @@ bench: deps
 	python3 bench/report.py --build-dir build/linux-release $(BENCH_ARGS)
 
 # The shipped binaries only (target orvane_shipped), stripped at the link;
-# their .debug files are kept beside the packages, not in them.
+# their .debug files are kept beside the packages, not in them. The bindings'
+# packages follow, from the same release builds.
 package: deps
 	@rm -rf $(PACKAGES_DIR)
 	@for preset in linux-release windows-release; do \
@@ -150,9 +161,29 @@ package: deps
 		mkdir -p $(PACKAGES_DIR)/debug; \
 		cp build/$$preset/*.debug $(PACKAGES_DIR)/debug/; \
 	done
+	@$(MAKE) --no-print-directory wheels nupkg
 
 repro-check: deps
 	tests/release/repro-check.sh $(JOBS)
+
+# The bindings' packages carry the release builds' stripped libOrvane.so and
+# Orvane.dll.
+binding-libraries: deps
+	cmake --preset linux-release
+	cmake --build --preset linux-release -j $(JOBS) --target orvane_shipped orvane_dotnet
+	cmake --preset windows-release
+	cmake --build --preset windows-release -j $(JOBS) --target orvane_shipped
+
+wheels: binding-libraries
+	$(BINDING_PACKAGES) wheel --library build/linux-release/libOrvane.so --platform linux_x86_64 \
+		--version $(VERSION) --out $(PACKAGES_DIR)
+	$(BINDING_PACKAGES) wheel --library build/windows-release/Orvane.dll --platform win_amd64 \
+		--version $(VERSION) --out $(PACKAGES_DIR)
+
+nupkg: binding-libraries
+	$(BINDING_PACKAGES) nupkg --assembly build/linux-release/bindings/dotnet/Orvane.Net.dll \
+		--windows-library build/windows-release/Orvane.dll --linux-library build/linux-release/libOrvane.so \
+		--version $(VERSION) --out $(PACKAGES_DIR)
 
 clean:
 	@if [ -d $(WINDOWS_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BUILD) --stop; fi

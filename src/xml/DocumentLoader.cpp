@@ -1,11 +1,14 @@
 // Loading a tuning file: read it whole, parse its root element over the
-// bytes, then drop the bytes (the tree holds its own copies).
+// bytes, then drop the bytes (the tree holds its own copies). A cursor fault
+// takes the bytes with it, since its message quotes them.
 #include "xml/DocumentLoader.h"
 
 #include "xml/Parser.h"
 #include "xml/StringUtil.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace Vell {
 
@@ -14,9 +17,15 @@ namespace {
 std::unique_ptr<XmlElement> Load(const std::string& path, std::size_t storedDepth) {
     // A document's length is a 32-bit count; a longer file is refused rather
     // than parsed as a truncated prefix.
-    const StringUtil::FileBytes text = StringUtil::LoadFileBytes(path, UINT32_MAX);
-    Parser parser(text.data.get(), text.size);
-    return std::make_unique<XmlElement>(parser, storedDepth);
+    StringUtil::FileBytes file = StringUtil::LoadFileBytes(path, UINT32_MAX);
+    const std::shared_ptr<const char[]> text(std::move(file.data));
+    Parser parser(text.get(), file.size);
+    try {
+        return std::make_unique<XmlElement>(parser, storedDepth);
+    } catch (Parser::Exception& fault) {
+        fault.KeepText(text);
+        throw;
+    }
 }
 
 } // namespace

@@ -26,7 +26,7 @@ private:
 
 class Parser {
 public:
-    using Exception = ReaderException<Parser>;
+    using Exception = ParserException;
 
     Parser(const char* text, std::size_t length) : begin(text), end(text + length), cursor(text) {}
 
@@ -86,7 +86,8 @@ public:
         return p;
     }
 
-    // Throws Exception with "<message>: [<text from the cursor to the end>]".
+    // Throws Exception with "<message>: [<text from the cursor to the end>]";
+    // the message refers to this parser's text until it is read.
     [[noreturn]] void RaiseError(const char* message) const;
 
     bool AtEnd() const { return cursor == end; }

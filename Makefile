@@ -25,7 +25,7 @@ FUZZ_SECONDS ?= 60
 # all never calls apt.
 PACKAGES := cmake make g++ pkg-config python3 \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 \
-	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev \
+	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev librapidxml-dev \
 	clang-14 libclang-rt-14-dev valgrind lld
 
 WINDOWS_BUILD := $(CURDIR)/build/windows

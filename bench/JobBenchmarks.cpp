@@ -1,5 +1,5 @@
 // The jobs a host does with a tuning file, each measured for Orvane (through
-// its exported functions) and for the two peers doing the same job over
+// its exported functions) and for the three peers doing the same job over
 // their own trees. Names are "<job>/<reader>/<size>", which the report
 // script groups into rows. Also Orvane's open over documents that double,
 // whole and broken near their end.
@@ -209,6 +209,7 @@ struct Job {
     JobFunction orvane;
     JobFunction pugixml;
     JobFunction tinyxml2;
+    JobFunction rapidxml;
     bool readsFileEachIteration;
 };
 
@@ -216,7 +217,8 @@ void RegisterJob(const Job& job, const DocumentFile& file) {
     const std::pair<const char*, JobFunction> readers[] = {
         {"orvane", job.orvane},
         {PugixmlPeer::kName, job.pugixml},
-        {Tinyxml2Peer::kName, job.tinyxml2}};
+        {Tinyxml2Peer::kName, job.tinyxml2},
+        {RapidxmlPeer::kName, job.rapidxml}};
     for (const auto& [reader, function] : readers) {
         const std::string name = std::string(job.name) + "/" + reader + "/" + file.label;
         benchmark::internal::Benchmark* benchmark =
@@ -232,7 +234,7 @@ void RegisterJob(const Job& job, const DocumentFile& file) {
 } // namespace
 
 // Each peer's function for a job, in the order of Job's fields.
-#define ORVANE_PEER_FUNCTIONS(peerJob) peerJob<PugixmlPeer>, peerJob<Tinyxml2Peer>
+#define ORVANE_PEER_FUNCTIONS(peerJob) peerJob<PugixmlPeer>, peerJob<Tinyxml2Peer>, peerJob<RapidxmlPeer>
 
 void RegisterJobBenchmarks(const BenchDocumentSet& documents) {
     const Job openClose{"open_close", OrvaneOpenClose, ORVANE_PEER_FUNCTIONS(PeerOpenClose), true};

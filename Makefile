@@ -9,6 +9,8 @@
 #                FUZZ_SECONDS on the seed corpus
 #   make bench   build linux-release, run the benchmarks and print their report
 #                (BENCH_ARGS is passed to bench/report.py, e.g. --quick)
+#   make bench-windows  build windows-bench (Release), run Orvane.dll against
+#                rapidxml under Wine and print the report
 #   make clean   remove build/
 #
 # One preset at a time: make test-linux, test-linux-asan, test-linux-tsan,
@@ -29,9 +31,10 @@ PACKAGES := cmake make g++ pkg-config python3 \
 	clang-14 libclang-rt-14-dev valgrind lld
 
 WINDOWS_BUILD := $(CURDIR)/build/windows
+WINDOWS_BENCH_BUILD := $(CURDIR)/build/windows-bench
 WINE_RUN := $(CURDIR)/cmake/wine-run.sh
 
-.PHONY: all deps demo test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench clean
+.PHONY: all deps demo test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench bench-windows clean
 
 all: test
 
@@ -102,6 +105,15 @@ bench: deps
 	cmake --build --preset linux-release -j $(JOBS)
 	python3 bench/report.py --build-dir build/linux-release $(BENCH_ARGS)
 
+# The driver runs in a wineserver of its own prefix, ended afterwards.
+bench-windows: deps
+	cmake --preset windows-bench
+	cmake --build --preset windows-bench -j $(JOBS)
+	@trap '$(WINE_RUN) $(WINDOWS_BENCH_BUILD) --stop' EXIT; \
+	$(WINE_RUN) $(WINDOWS_BENCH_BUILD) --start; \
+	python3 bench/report.py --windows --build-dir $(WINDOWS_BENCH_BUILD) $(BENCH_ARGS)
+
 clean:
 	@if [ -d $(WINDOWS_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BUILD) --stop; fi
+	@if [ -d $(WINDOWS_BENCH_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BENCH_BUILD) --stop; fi
 	rm -rf build

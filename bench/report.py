@@ -26,6 +26,7 @@ Standard library only. Usage:
 
 import argparse
 import json
+import math
 import os
 import subprocess
 import sys
@@ -216,6 +217,7 @@ def print_scaling_tables(medians):
         rows = []
         previous = None
         worst = None
+        steps = []
         for size, figures in points:
             if "error" in figures:
                 rows.append([size, "error", "-", "-", "-"])
@@ -224,13 +226,17 @@ def print_scaling_tables(medians):
             step = figures["ms"] / previous if previous else None
             if step is not None:
                 worst = step if worst is None else max(worst, step)
+                steps.append(step)
             rows.append([size, format_ms(figures["ms"]), format_rate(figures.get("bytes_per_second")),
                          "-" if step is None else "%.2f" % step,
                          "-" if step is None else yes_no(step <= DOUBLING_LIMIT)])
             previous = figures["ms"]
         print_table(["input", "median", "MB/s", "time / previous", "met?"], rows)
         if worst is not None:
-            SUMMARY.append(("doubling " + family, "%.2f worst step" % worst,
+            # The mean step (geometric) is shown beside the worst, which is
+            # the target: one noisy step can exceed the limit on a busy machine.
+            mean = math.exp(sum(math.log(step) for step in steps) / len(steps))
+            SUMMARY.append(("doubling " + family, "%.2f worst step (mean %.2f)" % (worst, mean),
                             "<= %.1f per doubling" % DOUBLING_LIMIT, worst <= DOUBLING_LIMIT))
 
 

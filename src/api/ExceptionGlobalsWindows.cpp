@@ -5,8 +5,6 @@
 // of the block and frees it at unload, and it takes no TlsAlloc slot.
 #include <windows.h>
 
-#include <intrin.h>
-
 namespace __cxxabiv1 {
 // The layout the C++ runtime's exception handling expects.
 struct __cxa_eh_globals {

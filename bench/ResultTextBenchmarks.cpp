@@ -4,7 +4,7 @@
 #include "BenchRegistry.h"
 #include "OrvaneDocument.h"
 
-#include "api/ResultText.h"
+#include "tuning/ResultText.h"
 #include "orvane.h"
 
 #include <cstdint>

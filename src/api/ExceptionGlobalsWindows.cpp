@@ -5,8 +5,6 @@
 // of the block and frees it at unload, and it takes no TlsAlloc slot.
 #include <windows.h>
 
-#include <intrin.h>
-
 namespace __cxxabiv1 {
 // The layout the C++ runtime's exception handling expects.
 struct __cxa_eh_globals {
@@ -29,8 +27,11 @@ __attribute__((section(".tls$ORV"), aligned(16))) __cxxabiv1::__cxa_eh_globals t
 
 extern "C" __cxxabiv1::__cxa_eh_globals* __cxa_get_globals_fast() noexcept {
     // The thread's TLS vector is at gs:0x58 in its TEB on x64; entry
-    // _tls_index is this module's copy of the template.
-    char* const* vector = reinterpret_cast<char* const*>(__readgsqword(0x58));
+    // _tls_index is this module's copy of the template. Read with a plain
+    // instruction: the optimiser takes __readgsqword's constant address for
+    // an access out of bounds and warns.
+    char* const* vector;
+    __asm__("movq %%gs:0x58, %0" : "=r"(vector));
     const auto offset = reinterpret_cast<ULONG_PTR>(&threadTemplate) - _tls_used.StartAddressOfRawData;
     return reinterpret_cast<__cxxabiv1::__cxa_eh_globals*>(vector[_tls_index] + offset);
 }

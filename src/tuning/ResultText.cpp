@@ -2,6 +2,8 @@
 // writes into caller buffers.
 #include "tuning/ResultText.h"
 
+#include "xml/ByteScan.h"
+
 #include <cstring>
 #include <new>
 
@@ -84,15 +86,25 @@ void ResultText::Reserve(std::int64_t room) {
 // Writes only the appended part at the end of the text: the same bytes as
 // rewriting the whole text with the current text as the first argument,
 // without the quadratic cost.
+namespace {
+
+// `text` up to its first NUL, which ends a value.
+std::string_view UpToNul(std::string_view text) {
+    const char* end = text.data() + text.size();
+    return text.substr(0, static_cast<std::size_t>(Vell::FindByte(text.data(), end, '\0') - text.data()));
+}
+
+} // namespace
+
 void ResultText::Append(std::string_view key, std::string_view value) {
-    key = key.substr(0, key.find('\0'));
-    value = value.substr(0, value.find('\0'));
+    key = UpToNul(key);
+    value = UpToNul(value);
     const auto room = static_cast<std::int64_t>(key.size()) + static_cast<std::int64_t>(value.size()) + 4;
     Write(length == 0 ? "%s=%s" : "\r\n%s=%s", key, value, room);
 }
 
 void ResultText::Append(std::string_view key) {
-    key = key.substr(0, key.find('\0'));
+    key = UpToNul(key);
     Write(length == 0 ? "%s" : "\r\n\r\n%s", key, std::string_view(), static_cast<std::int64_t>(key.size()) + 5);
 }
 

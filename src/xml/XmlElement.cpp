@@ -180,7 +180,7 @@ const XmlAttribute* XmlElement::FindAttribute(std::string_view attributeName) co
 
 // A stored text: references resolved.
 ByteString XmlElement::Builder::StoreText(std::string_view raw) {
-    if (Parser::Find(raw.data(), raw.data() + raw.size(), '&') == raw.data() + raw.size()) return Stored(raw);
+    if (FindByte(raw.data(), raw.data() + raw.size(), '&') == raw.data() + raw.size()) return Stored(raw);
     return StoreDecoded(raw);
 }
 
@@ -243,12 +243,12 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
             q = parser.SkipAny(kValueLeadIn);
             if (q != parser.end && (*q == '"' || *q == '\'')) {
                 const char quote = *q;
-                const char* valueBegin = parser.Expect(quote);
+                const char* valueBegin = parser.Step();
                 const char* valueEnd =
                     parser.ScanToAny(quote == '"' ? kDoubleQuoteOrReference : kSingleQuoteOrReference);
                 const bool hasReference = *valueEnd == '&';
                 if (hasReference) valueEnd = parser.SkipTo(quote);
-                q = parser.Expect(quote);
+                q = parser.Step();
                 if (record != nullptr) {
                     const std::string_view value = View(valueBegin, valueEnd);
                     attributes_.emplace_back(Stored(View(nameBegin, nameEnd)),
@@ -296,14 +296,14 @@ void XmlElement::Builder::Parse(XmlElement& root) {
     records_.emplace_back();
     TagName rootTag;
     parser_.SkipTo('<');
-    parser_.Expect('<');
+    parser_.Step();
     if (ParseStartTag(&records_.front(), rootTag)) {
         // The cursor stands on a '<' inside the content of the innermost open
         // element.
         open_.push_back({rootTag, 0, records_.size()});
         while (!open_.empty()) {
             const OpenElement& current = open_.back();
-            parser_.Expect('<');
+            parser_.Step();
             if (!parser_.AtEnd() && *parser_.cursor == '/') {
                 ParseCloseTag(current.tag);
                 if (current.record != kNotStored) {

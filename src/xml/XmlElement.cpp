@@ -293,6 +293,11 @@ void XmlElement::Builder::ParseCloseTag(const TagName& tag) {
 }
 
 void XmlElement::Builder::Parse(XmlElement& root) {
+    // Room for a typical file's siblings, nesting and attributes at once, so
+    // that the scratch stacks do not grow step by step on every open.
+    records_.reserve(64);
+    open_.reserve(16);
+    attributes_.reserve(16);
     records_.emplace_back();
     TagName rootTag;
     parser_.SkipTo('<');

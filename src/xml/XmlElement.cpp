@@ -67,8 +67,14 @@ std::string_view TrimWhiteSpace(std::string_view text) {
 // General-purpose allocators serve blocks that small from their heap, where
 // the memory of a released document is reused by the next one; larger
 // blocks tend to be mapped fresh from the system, and every page of them
-// then faults in again on each open.
+// then faults in again on each open. A tree of a text of 16 MiB or more is
+// larger than what allocators keep for reuse, so it faults in fresh on every
+// open whatever the block size: it gets blocks of 4 MiB, backed by large
+// pages where the system has them, one fault per 2 MiB instead of per 4 KiB.
+constexpr std::size_t kLargeText = std::size_t{16} << 20;
+
 std::size_t ArenaBlockSize(std::size_t textSize) {
+    if (textSize >= kLargeText) return DocumentArena::kLargeBlockSize;
     return std::clamp<std::size_t>(textSize / 2, 4096, std::size_t{64} << 10);
 }
 

@@ -241,6 +241,10 @@ TEST(CommandLineTest, WrongCommandLinesAreUsageErrors) {
         {"flag given a value", {"tree", file, "--json=yes"},
          "orvane: tree: option '--json' takes no value\nTry 'orvane tree --help'.\n"},
         {"constant without a name", {"constant", file}, "orvane: constant: no NAME given\nTry 'orvane constant --help'.\n"},
+        {"valued option twice", {"tuning", file, "--type", "a", "--profile", "music", "--type=b"},
+         "orvane: tuning: option '--type' given twice\nTry 'orvane tuning --help'.\n"},
+        {"flag twice", {"tree", file, "--json", "--json"},
+         "orvane: tree: option '--json' given twice\nTry 'orvane tree --help'.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

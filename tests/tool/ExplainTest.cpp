@@ -48,7 +48,7 @@ void ExpectMapMatchesTree(const ToolDocument& document) {
         const SourceElement& source = document.map->elements[current.index];
         const std::string prefix(current.element->prefix.view());
         const std::string name(current.element->name.view());
-        const std::string qualified(source.qualifiedName);
+        const std::string qualified(document.map->QualifiedName(source));
         EXPECT_TRUE(qualified == (prefix.empty() ? name : prefix + ":" + name) || qualified == ":" + name)
             << qualified;
         EXPECT_EQ(source.attributeCount, current.element->attributes.size()) << qualified;

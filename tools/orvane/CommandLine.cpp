@@ -495,6 +495,7 @@ int RunLint(const Arguments& arguments, const Output& output) {
     for (const std::string& path : arguments.positional) {
         const std::unique_ptr<ToolDocument> document = ReadToolDocument(path);
         files.push_back({path, Lint(*document)});
+        if (format == "sarif") AddCodePointColumns(*document, files.back().diagnostics);
         anyError = anyError || HasError(files.back().diagnostics);
     }
     if (format == "json") {

@@ -61,14 +61,45 @@ bool HasError(const std::vector<Diagnostic>& diagnostics) {
                        [](const Diagnostic& d) { return d.rule->severity == Severity::Error; });
 }
 
-std::string DiagnosticLine(const std::string& path, const Diagnostic& diagnostic) {
-    std::string line = path;
+void AppendDiagnosticLine(std::string& out, const std::string& path, const Diagnostic& diagnostic) {
+    out.append(path);
     if (diagnostic.hasPosition) {
-        line += ':' + std::to_string(diagnostic.position.line) + ':' + std::to_string(diagnostic.position.column);
+        out += ':';
+        out.append(std::to_string(diagnostic.position.line));
+        out += ':';
+        out.append(std::to_string(diagnostic.position.column));
     }
-    line.append(": ").append(SeverityName(diagnostic.rule->severity)).append(": ");
-    line.append(diagnostic.message).append(" [").append(diagnostic.rule->id).append("]");
+    out.append(": ").append(SeverityName(diagnostic.rule->severity)).append(": ");
+    out.append(diagnostic.message).append(" [").append(diagnostic.rule->id).append("]");
+}
+
+std::string DiagnosticLine(const std::string& path, const Diagnostic& diagnostic) {
+    std::string line;
+    AppendDiagnosticLine(line, path, diagnostic);
     return line;
+}
+
+void AddCodePointColumns(const ToolDocument& document, std::vector<Diagnostic>& diagnostics) {
+    // Findings come in document order: each one counts on from the one
+    // before it on the same line, so a long line is counted once.
+    const std::string_view text = document.text;
+    const Diagnostic* previous = nullptr;
+    for (Diagnostic& diagnostic : diagnostics) {
+        if (!diagnostic.hasPosition) continue;
+        std::size_t from = diagnostic.offset - (diagnostic.position.column - 1);
+        std::size_t column = 1;
+        if (previous != nullptr && previous->position.line == diagnostic.position.line &&
+            previous->offset <= diagnostic.offset) {
+            from = previous->offset;
+            column = previous->codePointColumn;
+        }
+        for (std::size_t i = from; i < diagnostic.offset && i < text.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b < 0x80 || b > 0xBF) ++column;
+        }
+        diagnostic.codePointColumn = column;
+        previous = &diagnostic;
+    }
 }
 
 std::string Quote(std::string_view value) {
@@ -97,23 +128,40 @@ char Folded(char c) {
     return c == '-' ? '_' : c;
 }
 
-// Optimal string alignment distance, stopped once it passes `limit`.
-std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
+// Whether one substitution, insertion, deletion or swap of neighbours turns
+// `a` into `b` (or they are equal), in one pass.
+bool WithinOneEdit(std::string_view a, std::string_view b) {
+    if (a.size() < b.size()) std::swap(a, b);
+    if (a.size() - b.size() > 1) return false;
+    std::size_t p = 0;
+    while (p < b.size() && a[p] == b[p]) ++p;
+    if (p == b.size()) return true;
+    if (a.size() > b.size()) return a.substr(p + 1) == b.substr(p);
+    if (a.substr(p + 1) == b.substr(p + 1)) return true;
+    return p + 1 < a.size() && a[p] == b[p + 1] && a[p + 1] == b[p] && a.substr(p + 2) == b.substr(p + 2);
+}
+
+// Optimal string alignment distance, for names of up to 64 bytes (longer
+// ones count as far apart). Three rows of the table are enough.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
     constexpr std::size_t kLongest = 64;
-    if (a.size() > kLongest || b.size() > kLongest) return limit + 1;
-    std::array<std::array<std::size_t, kLongest + 1>, kLongest + 1> d{};
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    if (a.size() > kLongest || b.size() > kLongest) return kLongest;
+    std::array<std::size_t, kLongest + 1> before, previous, current;
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    before = previous;
     for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                current[j] = std::min(current[j], before[j - 2] + 1);
             }
         }
+        before = previous;
+        previous = current;
     }
-    return d[a.size()][b.size()];
+    return previous[b.size()];
 }
 
 } // namespace
@@ -129,7 +177,7 @@ bool IsNearMiss(std::string_view name, std::string_view known) {
     const std::size_t longer = std::max(name.size(), known.size());
     const std::size_t shorter = std::min(name.size(), known.size());
     if (longer - shorter > limit) return false;
-    return EditDistance(name, known, limit) <= limit;
+    return limit == 1 ? WithinOneEdit(name, known) : EditDistance(name, known) <= limit;
 }
 
 namespace {
@@ -204,7 +252,6 @@ std::vector<Diagnostic> Linter::Run() {
     for (Diagnostic& diagnostic : out_) {
         if (!diagnostic.hasPosition) continue;
         diagnostic.position = map_.PositionOf(diagnostic.offset);
-        diagnostic.codePointColumn = map_.lines.CodePointColumn(diagnostic.offset);
     }
     return std::move(out_);
 }
@@ -235,7 +282,7 @@ void Linter::Refused() {
     if (map_.end == SourceEnd::InContent && !map_.openElements.empty() && stop == text.size()) {
         const SourceElement& open = map_.elements[map_.openElements.back()];
         return Add("unclosed-element", stop,
-                   "element <" + std::string(open.qualifiedName) + "> opened at " + Where(open.offset) +
+                   "element <" + std::string(map_.QualifiedName(open)) + "> opened at " + Where(open.offset) +
                        " is never closed");
     }
     if (map_.end == SourceEnd::InValue && stop == text.size()) {
@@ -255,30 +302,38 @@ void Linter::EveryElement() {
             dropped.unquotedValue ? "attribute " + name + " has no quotes around its value: the reader drops it"
                                   : "attribute " + name + " has no value: the reader drops it");
     }
-    std::vector<Located> stack{d_.Root()};
+    // The map holds every element's stored attributes side by side, in the
+    // tree's order: no walk of the tree is needed.
     std::unordered_map<std::string_view, std::size_t> seen;
-    while (!stack.empty()) {
-        const Located current = stack.back();
-        stack.pop_back();
-        const auto& attributes = current.element->attributes;
-        const std::size_t count = attributes.size();
-        if (count > 1) {
-            seen.clear();
-            for (std::size_t i = 0; i < count; ++i) {
-                const auto inserted = seen.emplace(attributes[i]->name.view(), i);
-                if (!inserted.second) {
-                    Add("repeated-attribute", At(current, i),
-                        "attribute " + std::string(attributes[i]->name.view()) + " is repeated: the first one, at " +
-                            Where(At(current, inserted.first->second)) + ", counts");
+    for (const SourceElement& element : map_.elements) {
+        const SourceAttribute* attributes = map_.attributes.data() + element.firstAttribute;
+        const std::size_t count = element.attributeCount;
+        const auto repeated = [&](std::size_t later, std::size_t first) {
+            Add("repeated-attribute", attributes[later].offset,
+                "attribute " + std::string(map_.Name(attributes[later])) + " is repeated: the first one, at " +
+                    Where(attributes[first].offset) + ", counts");
+        };
+        // Most elements have a few attributes: compared pairwise; a long list
+        // through a hash table, so that it stays linear.
+        if (count > 1 && count <= 8) {
+            for (std::size_t i = 1; i < count; ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (map_.Name(attributes[j]) == map_.Name(attributes[i])) {
+                        repeated(i, j);
+                        break;
+                    }
                 }
             }
+        } else if (count > 8) {
+            seen.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto inserted = seen.emplace(map_.Name(attributes[i]), i);
+                if (!inserted.second) repeated(i, inserted.first->second);
+            }
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view raw = RawValue(map_, current, i);
-            if (raw.find('&') != std::string_view::npos) References(At(current, i), raw);
-        }
-        // Any order will do: the diagnostics are sorted by position at the end.
-        ForEachChild(map_, current, [&](const Located& child) { stack.push_back(child); });
+    }
+    for (const SourceAttribute& attribute : map_.attributes) {
+        if (attribute.hasReference) References(attribute.offset, map_.RawValue(attribute));
     }
 }
 
@@ -289,8 +344,11 @@ void Linter::References(std::size_t offset, std::string_view raw) {
     static const std::pair<std::string_view, std::string_view> kDecoded[] = {
         {"amp;", "&"}, {"quot;", "\""}, {"#39;", "'"}, {"lt;", "<"}, {"gt;", ">"}};
     for (std::size_t at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at + 1)) {
-        const std::size_t semicolon = raw.find(';', at + 1);
-        if (semicolon == std::string_view::npos || semicolon - at > 32) continue;
+        // References are short: the ';' is looked for nearby only, so that a
+        // long run of '&' stays linear.
+        const std::size_t near = raw.substr(at + 1, 32).find(';');
+        if (near == std::string_view::npos) continue;
+        const std::size_t semicolon = at + 1 + near;
         const std::string_view reference = raw.substr(at, semicolon - at + 1);
         const std::string_view body = reference.substr(1);
         const bool known = std::any_of(std::begin(kDecoded), std::end(kDecoded),
@@ -349,13 +407,14 @@ void Linter::AttributeNames(const Located& element, std::initializer_list<std::s
 
 void Linter::ValueBytes(const Located& element, std::size_t attribute, bool inResultText) {
     const std::string_view value = AttributeValue(*element.element, attribute);
+    if (std::none_of(value.begin(), value.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; })) return;
     const std::string name(element.element->attributes[attribute]->name.view());
     if (value.find('\0') != std::string_view::npos) {
         Add("control-byte-in-value", At(element, attribute),
             "the " + name + " value of " + Element(*element.element) +
                 " holds a NUL byte: the library's answer ends there");
     }
-    if (inResultText && value.find_first_of("\r\n") != std::string_view::npos) {
+    if (inResultText && std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; })) {
         Add("control-byte-in-value", At(element, attribute),
             "the " + name + " value of " + Element(*element.element) +
                 " holds a line break: it splits its line of the result text");
@@ -368,7 +427,7 @@ void Linter::Vocabulary() {
     if (rootElement.name != "device_data") {
         std::string message = "root element is <" +
                               std::string(map_.elements.empty() ? rootElement.name.view()
-                                                                : map_.elements.front().qualifiedName) +
+                                                                : map_.QualifiedName(map_.elements.front())) +
                               ">, not device_data: every query of the library refuses the file";
         if (IsNearMiss(rootElement.name.view(), "device_data")) message += " (did you mean device_data?)";
         return Add("root-not-device-data", At(root), message);
@@ -528,9 +587,9 @@ void Linter::Section(const Located& section) {
 
 void Linter::ValueSource(const Located& element) {
     const Vell::XmlElement& e = *element.element;
-    const std::string what = "entry " + Element(e);
+    const auto what = [&e]() { return "entry " + Element(e); };
     if (e.attributes.empty()) {
-        return Add("entry-without-value", At(element), what + " has no attributes: its value is empty");
+        return Add("entry-without-value", At(element), what() + " has no attributes: its value is empty");
     }
     const std::string_view first = e.attributes.front()->name.view();
     if (first == "value") {
@@ -546,16 +605,16 @@ void Linter::ValueSource(const Located& element) {
     } else if (IsNearMiss(first, "value") || IsNearMiss(first, "preset")) {
         Add("misspelt-name", At(element, 0),
             "attribute " + std::string(first) + " is not read by the library: did you mean " +
-                (IsNearMiss(first, "value") ? "value" : "preset") + "? (" + what + " gets the empty value)");
+                (IsNearMiss(first, "value") ? "value" : "preset") + "? (" + what() + " gets the empty value)");
     } else {
         Add("entry-without-value", At(element, 0),
-            what + "'s first attribute is " + std::string(first) + ", neither value nor preset: its value is empty");
+            what() + "'s first attribute is " + std::string(first) + ", neither value nor preset: its value is empty");
     }
     for (std::size_t i = 1; i < e.attributes.size(); ++i) {
         const std::string_view name = e.attributes[i]->name.view();
         if (name == "value" || name == "preset") {
             Add("ignored-value", At(element, i),
-                "attribute " + std::string(name) + " is not the first attribute of " + what +
+                "attribute " + std::string(name) + " is not the first attribute of " + what() +
                     ": only the first one is read, this one is ignored");
         }
     }

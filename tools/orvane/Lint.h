@@ -29,8 +29,8 @@ struct Diagnostic {
     std::string message;
     bool hasPosition = false;
     std::size_t offset = 0;
-    TextPosition position;              // line, and column in bytes
-    std::size_t codePointColumn = 0;    // the column in Unicode code points
+    TextPosition position;            // line, and column in bytes
+    std::size_t codePointColumn = 0;  // the column in Unicode code points, once AddCodePointColumns ran
 };
 
 // The problems of one document, in document order (problems of the file as
@@ -42,6 +42,10 @@ bool HasError(const std::vector<Diagnostic>& diagnostics);
 // "FILE:LINE:COLUMN: SEVERITY: MESSAGE [RULE]", or "FILE: ..." without a
 // position.
 std::string DiagnosticLine(const std::string& path, const Diagnostic& diagnostic);
+void AppendDiagnosticLine(std::string& out, const std::string& path, const Diagnostic& diagnostic);
+
+// Fills in each finding's column in Unicode code points (for SARIF).
+void AddCodePointColumns(const ToolDocument& document, std::vector<Diagnostic>& diagnostics);
 
 // A value as lint and explain quote it: in double quotes, control bytes as
 // \xHH, cut after 60 bytes with "...".

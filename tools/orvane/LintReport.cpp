@@ -89,7 +89,10 @@ std::string PathUri(std::string_view path) {
 std::string LintText(const std::vector<LintedFile>& files) {
     std::string out;
     for (const LintedFile& file : files) {
-        for (const Diagnostic& diagnostic : file.diagnostics) out.append(DiagnosticLine(file.path, diagnostic)).append("\n");
+        for (const Diagnostic& diagnostic : file.diagnostics) {
+            AppendDiagnosticLine(out, file.path, diagnostic);
+            out += '\n';
+        }
     }
     return out;
 }

@@ -22,7 +22,8 @@ std::string LintText(const std::vector<LintedFile>& files);
 // on one line; line and column are null for a finding about the whole file.
 std::string LintJson(const std::vector<LintedFile>& files);
 
-// A SARIF 2.1.0 log with one run: the rules, and one result per finding.
+// A SARIF 2.1.0 log with one run: the rules, and one result per finding
+// (whose code point columns AddCodePointColumns filled in).
 // Columns are counted in Unicode code points, as the log says
 // (columnKind), and each region also gives the finding's byteOffset.
 std::string LintSarif(const std::vector<LintedFile>& files, std::string_view toolVersion);

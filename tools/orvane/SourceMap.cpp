@@ -11,33 +11,12 @@
 
 namespace Orvane::Tool {
 
-LineIndex::LineIndex(std::string_view text) : text_(text) {
-    lineStarts_.push_back(0);
-    for (const char* p = text.data(); p != text.data() + text.size();) {
-        const void* found = std::memchr(p, '\n', static_cast<std::size_t>(text.data() + text.size() - p));
-        if (found == nullptr) break;
-        p = static_cast<const char*>(found) + 1;
-        lineStarts_.push_back(static_cast<std::size_t>(p - text.data()));
-    }
-}
-
 TextPosition LineIndex::At(std::size_t offset) const {
     const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
     TextPosition position;
     position.line = static_cast<std::size_t>(after - lineStarts_.begin());
     position.column = offset - *(after - 1) + 1;
     return position;
-}
-
-std::size_t LineIndex::CodePointColumn(std::size_t offset) const {
-    const TextPosition position = At(offset);
-    const std::size_t lineStart = offset - (position.column - 1);
-    std::size_t column = 1;
-    for (std::size_t i = lineStart; i < offset && i < text_.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text_[i]);
-        if (b < 0x80 || b > 0xBF) ++column;
-    }
-    return column;
 }
 
 namespace {
@@ -47,7 +26,15 @@ constexpr Vell::ByteSet kAttributeNameStops("\t\r\n =/>");
 constexpr Vell::ByteSet kValueLeadIn("\t\r\n =");
 constexpr Vell::ByteSet kWhiteSpace("\t\r\n ");
 constexpr Vell::ByteSet kCloseNameStops("\t\r\n >");
+
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+// The next `c` at or after `from` in the `n` bytes at `s`, or kNotFound.
+std::size_t FindByte(const char* s, std::size_t n, char c, std::size_t from) {
+    if (from >= n) return kNotFound;
+    const void* found = std::memchr(s + from, static_cast<unsigned char>(c), n - from);
+    return found == nullptr ? kNotFound : static_cast<std::size_t>(static_cast<const char*>(found) - s);
+}
 
 bool CanStartName(char c) {
     const auto b = static_cast<unsigned char>(c);
@@ -72,13 +59,17 @@ public:
 private:
     enum class Tag { Fault, Complete, Content };
 
-    std::size_t Find(char c, std::size_t from) const {
-        if (from >= n_) return kNotFound;
-        const void* found = std::memchr(s_ + from, static_cast<unsigned char>(c), n_ - from);
-        return found == nullptr ? kNotFound : static_cast<std::size_t>(static_cast<const char*>(found) - s_);
-    }
+    std::size_t Find(char c, std::size_t from) const { return FindByte(s_, n_, c, from); }
     std::size_t ScanTo(const Vell::ByteSet& set, std::size_t from) const {
-        for (std::size_t p = from; p < n_; ++p) {
+        std::size_t p = from;
+        // Four bytes a round while four remain, as the reader scans.
+        for (; p + 4 <= n_; p += 4) {
+            if (set.Contains(s_[p])) return p;
+            if (set.Contains(s_[p + 1])) return p + 1;
+            if (set.Contains(s_[p + 2])) return p + 2;
+            if (set.Contains(s_[p + 3])) return p + 3;
+        }
+        for (; p < n_; ++p) {
             if (set.Contains(s_[p])) return p;
         }
         return kNotFound;
@@ -105,11 +96,11 @@ private:
 };
 
 void Scanner::Record(std::size_t offset, std::string_view qualifiedName, std::size_t parent, std::size_t& lastChild) {
-    const std::size_t index = map_.elements.size();
+    const auto index = static_cast<std::uint32_t>(map_.elements.size());
     SourceElement element;
-    element.offset = offset;
-    element.qualifiedName = qualifiedName;
-    element.firstAttribute = map_.attributes.size();
+    element.offset = static_cast<std::uint32_t>(offset);
+    element.nameLength = static_cast<std::uint32_t>(qualifiedName.size());
+    element.firstAttribute = static_cast<std::uint32_t>(map_.attributes.size());
     map_.elements.push_back(element);
     if (parent != kNoIndex) {
         if (lastChild == kNoIndex) {
@@ -168,7 +159,13 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
                     map_.openValueName = name;
                     return Fault(SourceEnd::InValue);
                 }
-                map_.attributes.push_back({nameBegin, std::string_view(s_ + q + 1, close - q - 1)});
+                SourceAttribute attribute;
+                attribute.offset = static_cast<std::uint32_t>(nameBegin);
+                attribute.nameLength = static_cast<std::uint32_t>(name.size());
+                attribute.valueOffset = static_cast<std::uint32_t>(q + 1);
+                attribute.valueLength = static_cast<std::uint32_t>(close - q - 1);
+                attribute.hasReference = FindByte(s_, close, '&', q + 1) != kNotFound;
+                map_.attributes.push_back(attribute);
                 ++map_.elements[element].attributeCount;
                 q = close + 1;
                 cursor = q;
@@ -218,7 +215,7 @@ void Scanner::Run() {
             const std::size_t p = c_ + 1;
             const std::size_t q = ScanTo(kCloseNameStops, p);
             if (q == kNotFound ||
-                !SameQualifiedName(std::string_view(s_ + p, q - p), map_.elements[open_.back()].qualifiedName)) {
+                !SameQualifiedName(std::string_view(s_ + p, q - p), map_.QualifiedName(map_.elements[open_.back()]))) {
                 map_.end = SourceEnd::Elsewhere;
                 return;
             }
@@ -252,6 +249,14 @@ void Scanner::Run() {
 
 } // namespace
 
+LineIndex::LineIndex(std::string_view text) {
+    lineStarts_.push_back(0);
+    for (std::size_t p = FindByte(text.data(), text.size(), '\n', 0); p != kNotFound;
+         p = FindByte(text.data(), text.size(), '\n', p + 1)) {
+        lineStarts_.push_back(p + 1);
+    }
+}
+
 SourceMap MapSource(std::string_view text) {
     SourceMap map(text);
     Scanner(map).Run();
@@ -273,7 +278,7 @@ std::string_view RawValue(const SourceMap& map, const Located& element, std::siz
     if (element.index >= map.elements.size()) return std::string_view();
     const SourceElement& source = map.elements[element.index];
     if (attribute >= source.attributeCount) return std::string_view();
-    return map.attributes[source.firstAttribute + attribute].rawValue;
+    return map.RawValue(map.attributes[source.firstAttribute + attribute]);
 }
 
 } // namespace Orvane::Tool

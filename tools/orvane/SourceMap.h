@@ -9,6 +9,7 @@
 #include "xml/XmlElement.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -16,19 +17,28 @@ namespace Orvane::Tool {
 
 inline constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 
+// Offsets and indices are 32-bit, as the library's own documents are: a
+// text the tool maps is below 4 GiB. kNoSourceIndex marks no element.
+inline constexpr std::uint32_t kNoSourceIndex = UINT32_MAX;
+
 struct SourceElement {
-    std::size_t offset = 0;  // of the '<' of its start tag
-    std::string_view qualifiedName;
-    std::size_t firstChild = kNoIndex;
-    std::size_t nextSibling = kNoIndex;
-    std::size_t firstAttribute = 0;  // into SourceMap::attributes
-    std::size_t attributeCount = 0;  // the stored ones, as in the tree
+    std::uint32_t offset = 0;      // of the '<' of its start tag; the name follows
+    std::uint32_t nameLength = 0;  // of its qualified name
+    std::uint32_t firstChild = kNoSourceIndex;
+    std::uint32_t nextSibling = kNoSourceIndex;
+    std::uint32_t firstAttribute = 0;  // into SourceMap::attributes
+    std::uint32_t attributeCount = 0;  // the stored ones, as in the tree
 };
 
 struct SourceAttribute {
-    std::size_t offset = 0;    // of its name
-    std::string_view rawValue;  // between the quotes, as written
+    std::uint32_t offset = 0;  // of its name
+    std::uint32_t nameLength = 0;
+    std::uint32_t valueOffset = 0;  // the raw value, between the quotes, as written
+    std::uint32_t valueLength = 0;
+    bool hasReference = false;  // the raw value holds an '&'
 };
+
+inline std::size_t ToIndex(std::uint32_t index) { return index == kNoSourceIndex ? kNoIndex : index; }
 
 // An attribute the reader reads but does not store.
 struct DroppedAttribute {
@@ -43,12 +53,8 @@ class LineIndex {
 public:
     explicit LineIndex(std::string_view text);
     TextPosition At(std::size_t offset) const;
-    // The column counted in Unicode code points instead of bytes (bytes
-    // 0x80 to 0xBF continue a character and do not count).
-    std::size_t CodePointColumn(std::size_t offset) const;
 
 private:
-    std::string_view text_;
     std::vector<std::size_t> lineStarts_;
 };
 
@@ -74,10 +80,19 @@ struct SourceMap {
 
     explicit SourceMap(std::string_view source) : text(source), lines(source) {}
     TextPosition PositionOf(std::size_t offset) const { return lines.At(offset); }
+    std::string_view QualifiedName(const SourceElement& element) const {
+        return text.substr(element.offset + 1, element.nameLength);
+    }
+    std::string_view Name(const SourceAttribute& attribute) const {
+        return text.substr(attribute.offset, attribute.nameLength);
+    }
+    std::string_view RawValue(const SourceAttribute& attribute) const {
+        return text.substr(attribute.valueOffset, attribute.valueLength);
+    }
 };
 
-// Reads `text` as the reader does and records where each element and
-// attribute stands. Never throws for any text other than by running out of
+// Reads `text` (below 4 GiB) as the reader does and records where each
+// element and attribute stands. Never throws for any text other than by running out of
 // memory; a text the reader refuses gives a map of what came before the fault.
 SourceMap MapSource(std::string_view text);
 
@@ -91,10 +106,10 @@ struct Located {
 // where the map has none for it).
 template <class Visit>
 void ForEachChild(const SourceMap& map, const Located& parent, Visit&& visit) {
-    std::size_t index = parent.index < map.elements.size() ? map.elements[parent.index].firstChild : kNoIndex;
+    std::size_t index = parent.index < map.elements.size() ? ToIndex(map.elements[parent.index].firstChild) : kNoIndex;
     for (const Vell::XmlElement* child : parent.element->children) {
         visit(Located{child, index});
-        if (index != kNoIndex) index = map.elements[index].nextSibling;
+        if (index != kNoIndex) index = ToIndex(map.elements[index].nextSibling);
     }
 }
 

@@ -10,9 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
 #include "platform/Platform.h"
-#endif
 
 namespace Orvane::Tool {
 
@@ -21,7 +19,10 @@ std::string ToolDocument::Where(std::size_t offset) const {
     return std::to_string(position.line) + ":" + std::to_string(position.column);
 }
 
-std::string ReadFailureReason(const std::string& path) {
+namespace {
+
+std::string SystemReason(const std::string& path) {
+    if (!Platform::IsWellFormedUtf8(path)) return "its name is not well-formed UTF-8, as the library needs";
     const std::filesystem::path file = std::filesystem::u8path(path);
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(file, error);
@@ -41,6 +42,17 @@ std::string ReadFailureReason(const std::string& path) {
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (!error && size > UINT32_MAX) return "it is 4 GiB or larger, more than the library reads";
     return "it cannot be read";
+}
+
+} // namespace
+
+std::string ReadFailureReason(const std::string& path) {
+    try {
+        return SystemReason(path);
+    } catch (const std::exception&) {
+        // A path that does not even convert to the system's form.
+        return "it cannot be opened";
+    }
 }
 
 namespace {
@@ -65,7 +77,8 @@ std::unique_ptr<ToolDocument> ReadToolDocument(const std::string& path) {
     document.path = path;
     try {
         // The library's limit: a document's length is a 32-bit count.
-        document.text = Vell::StringUtil::LoadFile(path, UINT32_MAX);
+        document.fileBytes = Vell::StringUtil::LoadFileBytes(path, UINT32_MAX);
+        document.text = std::string_view(document.fileBytes.data.get(), document.fileBytes.size);
     } catch (const std::exception&) {
         document.readError = ReadFailureReason(path);
         return owned;
@@ -76,7 +89,8 @@ std::unique_ptr<ToolDocument> ReadToolDocument(const std::string& path) {
 
 std::unique_ptr<ToolDocument> ReadToolText(std::string text) {
     auto owned = std::make_unique<ToolDocument>();
-    owned->text = std::move(text);
+    owned->ownText = std::move(text);
+    owned->text = owned->ownText;
     Parse(*owned);
     return owned;
 }

@@ -5,6 +5,7 @@
 
 #include "DocumentCheck.h"
 #include "SourceMap.h"
+#include "xml/StringUtil.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +22,9 @@ struct ToolDocument {
     std::string path;
     bool readable = false;
     std::string readError;  // when not readable: the system's reason
-    std::string text;
+    std::string_view text;  // the file's bytes, held by one of the two below
+    Vell::StringUtil::FileBytes fileBytes;
+    std::string ownText;
     std::unique_ptr<Vell::XmlElement> root;  // null when the reader refuses the text
     CheckResult refusal;                     // when it does: the reader's message and position
     std::unique_ptr<SourceMap> map;          // over `text`, once readable

@@ -54,15 +54,15 @@ Visit NextChild(Visit& top, const SourceMap* positions) {
     Visit visit{child, 0, kNoIndex, kNoIndex};
     if (positions != nullptr && top.nextChildSource < positions->elements.size()) {
         visit.source = top.nextChildSource;
-        visit.nextChildSource = positions->elements[visit.source].firstChild;
-        top.nextChildSource = positions->elements[visit.source].nextSibling;
+        visit.nextChildSource = ToIndex(positions->elements[visit.source].firstChild);
+        top.nextChildSource = ToIndex(positions->elements[visit.source].nextSibling);
     }
     return visit;
 }
 
 Visit RootVisit(const Vell::XmlElement& root, const SourceMap* positions) {
     if (positions == nullptr || positions->elements.empty()) return Visit{&root, 0, kNoIndex, kNoIndex};
-    return Visit{&root, 0, 0, positions->elements.front().firstChild};
+    return Visit{&root, 0, 0, ToIndex(positions->elements.front().firstChild)};
 }
 
 void AppendPosition(std::string& out, const SourceMap& positions, std::size_t offset, const char* separator) {

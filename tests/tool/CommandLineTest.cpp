@@ -164,6 +164,7 @@ TEST(CommandLineTest, FilesWithoutAnAnswerGiveStatusOne) {
     const std::string bare = Files().Write("bare.xml", "<device_data/>");
     const std::string otherRoot = Files().Write("other.xml", "<x:tuning/>");
     const std::string missing = Files().Missing();
+    const std::string folder = std::filesystem::u8path(file).parent_path().u8string();
     const std::string cannotOpen = "the library cannot open " + broken + " (orvane check " + broken + " tells why)";
     struct Case {
         const char* name;
@@ -218,6 +219,8 @@ TEST(CommandLineTest, FilesWithoutAnAnswerGiveStatusOne) {
              "target or gain): every tuning query gives NULL, unless the host tuned another document first that "
              "defines it [no-frequency]\n",
          ""},
+        {"lint of a folder", {"lint", folder},
+         folder + ": error: cannot read the file: it is a directory [unreadable-file]\n", ""},
         {"check of another root", {"check", otherRoot},
          otherRoot + ": opens, but its root element x:tuning is not device_data: the library's queries refuse it\n", ""},
         {"tree of a broken file", {"tree", badName}, "", "orvane: tree: " + badName + ":2:4: problem parsing\n"},

@@ -81,6 +81,7 @@ std::unique_ptr<ToolDocument> ReadToolDocument(const std::string& path) {
         document.text = std::string_view(document.fileBytes.data.get(), document.fileBytes.size);
     } catch (const std::exception&) {
         document.readError = ReadFailureReason(path);
+        document.map = std::make_unique<SourceMap>(MapSource(document.text));
         return owned;
     }
     Parse(document);

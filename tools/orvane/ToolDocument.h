@@ -27,7 +27,7 @@ struct ToolDocument {
     std::string ownText;
     std::unique_ptr<Vell::XmlElement> root;  // null when the reader refuses the text
     CheckResult refusal;                     // when it does: the reader's message and position
-    std::unique_ptr<SourceMap> map;          // over `text`, once readable
+    std::unique_ptr<SourceMap> map;          // over `text` (empty when not readable); never null
 
     Located Root() const { return Located{root.get(), 0}; }
     TextPosition PositionOf(std::size_t offset) const { return map->PositionOf(offset); }

@@ -187,7 +187,7 @@ TEST(CommandLineTest, FilesWithoutAnAnswerGiveStatusOne) {
         {"tuning without a match", {"tuning", file, "--type", "speaker", "--model", "K9", "--profile", "music"}, "",
          "orvane: tuning: no tuning text for type 'speaker', model 'K9', profile 'music' in " + file +
              ": no endpoint and profile match, the root is not device_data, or the frequency constant or a preset's "
-             "constant is missing\n"},
+             "constant is missing ('orvane explain' with the same options tells which)\n"},
         {"one constant of two missing", {"constant", file, "warm", "cold"}, "warm=1,2,3\n",
          "orvane: constant: no constant 'cold' once the constants of " + file + " are loaded\n"},
         {"a name after --", {"constant", file, "--", "--warm"}, "",

@@ -113,7 +113,8 @@ matches anything.
 
 An option's value is the next argument, or follows '=' (--type=speaker).
 When nothing matches, or the frequency constant or a preset's constant is
-missing, prints an error and exits with status 1.
+missing, prints an error and exits with status 1; 'orvane explain' with the
+same options says which.
 )";
 
 constexpr std::string_view kConstantHelp = R"(Usage: orvane constant FILE NAME...
@@ -396,7 +397,8 @@ int RunTuning(const Arguments& arguments, const Output& output) {
         selection += ", profile '" + arguments.Value("profile") + "'";
         return output.Fail("no tuning text for " + selection + " in " + path +
                            ": no endpoint and profile match, the root is not device_data, or the frequency "
-                           "constant or a preset's constant is missing");
+                           "constant or a preset's constant is missing ('orvane explain' with the same options "
+                           "tells which)");
     }
     PrintLibraryText(output, tuning.get(), arguments.flags.count("lf") != 0);
     return kAnswered;

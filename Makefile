@@ -22,6 +22,8 @@
 #   make wheels  the Python binding's wheels, linux_x86_64 and win_amd64, in
 #                build/packages (offline), each checked after it is built
 #   make nupkg   the .NET binding's NuGet package in build/packages, checked
+#   make bench-windows  build windows-bench (Release), run Orvane.dll against
+#                rapidxml under Wine and print the report
 #   make clean   remove build/
 #
 # One preset at a time: make test-linux, test-linux-asan, test-linux-tsan,
@@ -38,12 +40,13 @@ FUZZ_SECONDS ?= 60
 # all never calls apt.
 PACKAGES := cmake make g++ pkg-config python3 \
 	g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 \
-	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev \
+	googletest libgtest-dev libbenchmark-dev libpugixml-dev libtinyxml2-dev librapidxml-dev \
 	clang-14 libclang-rt-14-dev valgrind lld strace \
 	dpkg-dev zip unzip git \
 	python3-pytest python3-setuptools python3-wheel python3-pip python3-venv mono-mcs mono-runtime
 
 WINDOWS_BUILD := $(CURDIR)/build/windows
+WINDOWS_BENCH_BUILD := $(CURDIR)/build/windows-bench
 VERSION := ${shell sed -n 's/^project(Orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt}
 # Debian's interpreter, which has setuptools and wheel.
 DEBIAN_PYTHON := /usr/bin/python3
@@ -58,7 +61,7 @@ SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 export SOURCE_DATE_EPOCH
 
 .PHONY: all build deps demo test test-linux test-linux-asan test-linux-tsan test-windows fuzz bench \
-	package repro-check binding-libraries wheels nupkg clean
+	bench-windows package repro-check binding-libraries wheels nupkg clean
 
 all: build
 
@@ -185,6 +188,15 @@ nupkg: binding-libraries
 		--windows-library build/windows-release/Orvane.dll --linux-library build/linux-release/libOrvane.so \
 		--version $(VERSION) --out $(PACKAGES_DIR)
 
+# The driver runs in a wineserver of its own prefix, ended afterwards.
+bench-windows: deps
+	cmake --preset windows-bench
+	cmake --build --preset windows-bench -j $(JOBS)
+	@trap '$(WINE_RUN) $(WINDOWS_BENCH_BUILD) --stop' EXIT; \
+	$(WINE_RUN) $(WINDOWS_BENCH_BUILD) --start; \
+	python3 bench/report.py --windows --build-dir $(WINDOWS_BENCH_BUILD) $(BENCH_ARGS)
+
 clean:
 	@if [ -d $(WINDOWS_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BUILD) --stop; fi
+	@if [ -d $(WINDOWS_BENCH_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BENCH_BUILD) --stop; fi
 	rm -rf build

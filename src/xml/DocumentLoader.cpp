@@ -1,9 +1,8 @@
-// Loading a tuning file: read it whole, parse its root element over the
-// bytes, then drop the bytes (the tree holds its own copies). A cursor fault
-// takes the bytes with it, since its message quotes them.
+// Loading a tuning file: read it whole, then parse its root element over the
+// bytes, which the tree keeps: its texts are views into them. A cursor fault
+// keeps them too, since its message quotes them.
 #include "xml/DocumentLoader.h"
 
-#include "xml/Parser.h"
 #include "xml/StringUtil.h"
 
 #include <cstdint>
@@ -18,14 +17,7 @@ std::unique_ptr<XmlElement> Load(const std::string& path, std::size_t storedDept
     // A document's length is a 32-bit count; a longer file is refused rather
     // than parsed as a truncated prefix.
     StringUtil::FileBytes file = StringUtil::LoadFileBytes(path, UINT32_MAX);
-    const std::shared_ptr<const char[]> text(std::move(file.data));
-    Parser parser(text.get(), file.size);
-    try {
-        return std::make_unique<XmlElement>(parser, storedDepth);
-    } catch (Parser::Exception& fault) {
-        fault.KeepText(text);
-        throw;
-    }
+    return std::make_unique<XmlElement>(std::shared_ptr<char[]>(std::move(file.data)), file.size, storedDepth);
 }
 
 } // namespace

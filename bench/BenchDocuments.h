@@ -21,14 +21,22 @@ struct DocumentFile {
 };
 
 struct BenchDocumentSet {
-    std::vector<DocumentFile> tuning;   // about 1, 10 and 100 MB
+    std::vector<DocumentFile> tuning;   // about 12 KB (small shape), 1, 10 and 100 MB
     std::vector<DocumentFile> scaling;  // endpoint counts doubling
+    std::vector<DocumentFile> broken;   // the same, each with its root left unclosed
     DocumentFile settings;              // 1,000,000 settings
     DocumentFile references;            // one value of "&amp;lt;" repeated
 };
 
 // `quick` leaves out the 100 MB document, for short runs while developing.
 BenchDocumentSet WriteBenchDocuments(const std::filesystem::path& directory, bool quick);
+
+// The small realistic tuning document (about 12 KB), labelled "12KB".
+DocumentFile WriteSmallTuningDocument(const std::filesystem::path& directory);
+
+// `document` written to directory/fileName; progress to standard error.
+DocumentFile WriteTuningDocument(const std::filesystem::path& directory, const std::string& fileName,
+                                 std::string label, const TuningDocument& document);
 
 // A fresh folder under the system's temporary directory, removed with all
 // it holds when this object goes.

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
         RegisterReaderBenchmarks();
         RegisterResultTextBenchmarks();
         RegisterTuningScalingBenchmarks(documents);
+        RegisterOpenScalingBenchmarks(documents);
         RegisterJobBenchmarks(documents);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

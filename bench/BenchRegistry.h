@@ -16,6 +16,7 @@ namespace Orvane::Bench {
 void RegisterReaderBenchmarks();
 void RegisterResultTextBenchmarks();
 void RegisterTuningScalingBenchmarks(const BenchDocumentSet& documents);
+void RegisterOpenScalingBenchmarks(const BenchDocumentSet& documents);
 void RegisterJobBenchmarks(const BenchDocumentSet& documents);
 
 // Five repetitions reported as aggregates (the report reads the medians).

@@ -1,7 +1,8 @@
 // The jobs a host does with a tuning file, each measured for Orvane (through
-// its exported functions) and for the two peers doing the same job over
+// its exported functions) and for the three peers doing the same job over
 // their own trees. Names are "<job>/<reader>/<size>", which the report
-// script groups into rows.
+// script groups into rows. Also Orvane's open over documents that double,
+// whole and broken near their end.
 #include "BenchRegistry.h"
 #include "OrvaneDocument.h"
 #include "PeerQueries.h"
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Orvane::Bench {
 
@@ -92,6 +95,19 @@ void OrvaneSettings(benchmark::State& state, const DocumentFile& file) {
         char* text = ParseSettings(document->handle);
         if (text == nullptr) return state.SkipWithError("ParseSettings gave null");
         FreeBuffer(text);
+    }
+    CountBytes(state, file);
+}
+
+// The document must not open: timed to show a failure costs no more than
+// linear time either.
+void OrvaneOpenFails(benchmark::State& state, const DocumentFile& file) {
+    for (auto _ : state) {
+        const DocumentHandle handle = OpenTuningFile(file.path.c_str());
+        if (handle != nullptr) {
+            CloseTuningFile(handle);
+            return state.SkipWithError("OpenTuningFile opened a broken document");
+        }
     }
     CountBytes(state, file);
 }
@@ -193,12 +209,16 @@ struct Job {
     JobFunction orvane;
     JobFunction pugixml;
     JobFunction tinyxml2;
+    JobFunction rapidxml;
     bool readsFileEachIteration;
 };
 
 void RegisterJob(const Job& job, const DocumentFile& file) {
     const std::pair<const char*, JobFunction> readers[] = {
-        {"orvane", job.orvane}, {PugixmlPeer::kName, job.pugixml}, {Tinyxml2Peer::kName, job.tinyxml2}};
+        {"orvane", job.orvane},
+        {PugixmlPeer::kName, job.pugixml},
+        {Tinyxml2Peer::kName, job.tinyxml2},
+        {RapidxmlPeer::kName, job.rapidxml}};
     for (const auto& [reader, function] : readers) {
         const std::string name = std::string(job.name) + "/" + reader + "/" + file.label;
         benchmark::internal::Benchmark* benchmark =
@@ -213,18 +233,18 @@ void RegisterJob(const Job& job, const DocumentFile& file) {
 
 } // namespace
 
+// Each peer's function for a job, in the order of Job's fields.
+#define ORVANE_PEER_FUNCTIONS(peerJob) peerJob<PugixmlPeer>, peerJob<Tinyxml2Peer>, peerJob<RapidxmlPeer>
+
 void RegisterJobBenchmarks(const BenchDocumentSet& documents) {
-    const Job openClose{"open_close", OrvaneOpenClose, PeerOpenClose<PugixmlPeer>, PeerOpenClose<Tinyxml2Peer>,
-                        true};
-    const Job openTuningClose{"open_tuning_close", OrvaneOpenTuningClose, PeerOpenTuningClose<PugixmlPeer>,
-                              PeerOpenTuningClose<Tinyxml2Peer>, true};
-    const Job tuningOnly{"tuning", OrvaneTuningOnly, PeerTuningOnly<PugixmlPeer>, PeerTuningOnly<Tinyxml2Peer>,
-                         false};
-    const Job formatVersion{"format_version", OrvaneFormatVersion, PeerFormatVersion<PugixmlPeer>,
-                            PeerFormatVersion<Tinyxml2Peer>, true};
-    const Job settings{"settings", OrvaneSettings, PeerSettings<PugixmlPeer>, PeerSettings<Tinyxml2Peer>, false};
-    const Job openReferences{"open_references", OrvaneOpenClose, PeerOpenReferences<PugixmlPeer>,
-                             PeerOpenReferences<Tinyxml2Peer>, true};
+    const Job openClose{"open_close", OrvaneOpenClose, ORVANE_PEER_FUNCTIONS(PeerOpenClose), true};
+    const Job openTuningClose{"open_tuning_close", OrvaneOpenTuningClose, ORVANE_PEER_FUNCTIONS(PeerOpenTuningClose),
+                              true};
+    const Job tuningOnly{"tuning", OrvaneTuningOnly, ORVANE_PEER_FUNCTIONS(PeerTuningOnly), false};
+    const Job formatVersion{"format_version", OrvaneFormatVersion, ORVANE_PEER_FUNCTIONS(PeerFormatVersion), true};
+    const Job settings{"settings", OrvaneSettings, ORVANE_PEER_FUNCTIONS(PeerSettings), false};
+    const Job openReferences{"open_references", OrvaneOpenClose, ORVANE_PEER_FUNCTIONS(PeerOpenReferences), true};
+#undef ORVANE_PEER_FUNCTIONS
 
     for (const Job* job : {&openClose, &openTuningClose, &tuningOnly}) {
         for (const DocumentFile& file : documents.tuning) RegisterJob(*job, file);
@@ -234,6 +254,23 @@ void RegisterJobBenchmarks(const BenchDocumentSet& documents) {
     }
     RegisterJob(settings, documents.settings);
     RegisterJob(openReferences, documents.references);
+}
+
+void RegisterOpenScalingBenchmarks(const BenchDocumentSet& documents) {
+    struct Family {
+        const char* name;
+        JobFunction function;
+        const std::vector<DocumentFile>& files;
+    };
+    const Family families[] = {{"open_scaling/OpenTuningFile", OrvaneOpenClose, documents.scaling},
+                               {"open_scaling/OpenTuningFile_root_unclosed", OrvaneOpenFails, documents.broken}};
+    for (const Family& family : families) {
+        for (const DocumentFile& file : family.files) {
+            const std::string name = std::string(family.name) + "/" + file.label + "_endpoints";
+            MeasureMedians(benchmark::RegisterBenchmark(name.c_str(), family.function, file))
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
 }
 
 } // namespace Orvane::Bench

@@ -99,7 +99,8 @@ bool DocumentMatches(const DocumentFile& file, bool withTuning) {
     const OrvaneTexts orvane = OrvaneOutputs(file, withTuning);
     const bool pugixml = PeerMatches<PugixmlPeer>(file, orvane, withTuning);
     const bool tinyxml2 = PeerMatches<Tinyxml2Peer>(file, orvane, withTuning);
-    return pugixml && tinyxml2;
+    const bool rapidxml = PeerMatches<RapidxmlPeer>(file, orvane, withTuning);
+    return pugixml && tinyxml2 && rapidxml;
 }
 
 } // namespace

@@ -1,8 +1,11 @@
-// The two general XML readers the benchmarks compare Orvane with, set up to
+// The general XML readers the benchmarks compare Orvane with, set up to
 // store the same values Orvane stores: attribute values with references
 // decoded and nothing else changed (no line-end or white-space rewriting),
-// element text trimmed. Plus their adapters for PeerQueries.
+// element text trimmed. Plus their adapters for PeerQueries. rapidxml has a
+// header of its own, which the Windows driver uses alone.
 #pragma once
+
+#include "RapidxmlReader.h"
 
 #include <pugixml.hpp>
 #include <tinyxml2.h>

@@ -1,15 +1,16 @@
 // Building result texts: n entry lines appended with n doubling, and a
-// tuning query on documents whose endpoint count doubles. Time per line and
-// per byte should stay flat.
+// tuning query, matching and matching nothing, on documents whose endpoint
+// count doubles. Time per line and per byte should stay flat.
 #include "BenchRegistry.h"
 #include "OrvaneDocument.h"
 
-#include "api/ResultText.h"
+#include "tuning/ResultText.h"
 #include "orvane.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Orvane::Bench {
 
@@ -47,6 +48,23 @@ void TuningQuery(benchmark::State& state, const DocumentFile& file) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.bytes));
 }
 
+// A selection that matches nothing, so the walk reaches the end and fails.
+void TuningQueryNoMatch(benchmark::State& state, const DocumentFile& file) {
+    OpenDocument* document = OrvaneLoaded(file);
+    if (document == nullptr) return state.SkipWithError("OpenTuningFile failed");
+    TuningSelectionArgs selection = file.lastProfile;
+    selection.profileType = "no_such_profile";
+    for (auto _ : state) {
+        char* text = OrvaneTuning(document->handle, selection);
+        if (text != nullptr) {
+            FreeBuffer(text);
+            return state.SkipWithError("ParseTuningData matched");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(file.endpointCount));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.bytes));
+}
+
 } // namespace
 
 void RegisterResultTextBenchmarks() {
@@ -57,10 +75,13 @@ void RegisterResultTextBenchmarks() {
 }
 
 void RegisterTuningScalingBenchmarks(const BenchDocumentSet& documents) {
-    for (const DocumentFile& file : documents.scaling) {
-        const std::string name = "tuning_scaling/ParseTuningData/" + file.label + "_endpoints";
-        MeasureMedians(benchmark::RegisterBenchmark(name.c_str(), TuningQuery, file))
-            ->Unit(benchmark::kMicrosecond);
+    const std::pair<const char*, void (*)(benchmark::State&, const DocumentFile&)> families[] = {
+        {"tuning_scaling/ParseTuningData", TuningQuery}, {"tuning_scaling/ParseTuningData_no_match", TuningQueryNoMatch}};
+    for (const auto& [family, function] : families) {
+        for (const DocumentFile& file : documents.scaling) {
+            const std::string name = std::string(family) + "/" + file.label + "_endpoints";
+            MeasureMedians(benchmark::RegisterBenchmark(name.c_str(), function, file))->Unit(benchmark::kMicrosecond);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // reads the same bytes and no document has to be kept in the repository.
 #include "TuningDocumentGenerator.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -123,11 +124,11 @@ void WriteHead(DocumentWriter& w, std::uint64_t seed) {
     WriteRootAndVersion(w);
 }
 
-void WriteSettings(DocumentWriter& w, Random& random) {
+void WriteSettings(DocumentWriter& w, Random& random, const TuningShape& shape) {
     w.Indent(1);
     w << "<setting>";
     w.EndLine();
-    const std::size_t count = random.Between(46, 54);
+    const std::size_t count = random.Between(shape.settingsLow, shape.settingsHigh);
     for (std::size_t i = 0; i < count; ++i) {
         w.Indent(2);
         w << "<" << random.Pick(kSettingWords) << "_" << i << " value=\"";
@@ -146,7 +147,7 @@ void WriteSettings(DocumentWriter& w, Random& random) {
     w.EndLine();
 }
 
-ConstantNames WriteConstants(DocumentWriter& w, Random& random) {
+ConstantNames WriteConstants(DocumentWriter& w, Random& random, const TuningShape& shape) {
     ConstantNames names;
     w.Indent(1);
     w << "<constant>";
@@ -154,7 +155,7 @@ ConstantNames WriteConstants(DocumentWriter& w, Random& random) {
     w.Indent(2);
     w << R"(<sample_rate fs_48000="48000"/>)";
     w.EndLine();
-    const std::size_t count = random.Between(190, 210);
+    const std::size_t count = random.Between(shape.constantsLow, shape.constantsHigh);
     for (std::size_t i = 0; i < count; ++i) {
         std::string name(random.Pick(kConstantWords));
         name += "_";
@@ -163,7 +164,7 @@ ConstantNames WriteConstants(DocumentWriter& w, Random& random) {
         w << "<" << name;
         if (random.Percent(70)) {
             w << " target=\"";
-            const std::size_t numbers = random.Between(20, 100);
+            const std::size_t numbers = random.Between(shape.targetNumbersLow, shape.targetNumbersHigh);
             for (std::size_t n = 0; n < numbers; ++n) {
                 if (n != 0) w << ",";
                 w.Number(random, 24);
@@ -203,11 +204,12 @@ void WriteValueSource(DocumentWriter& w, Random& random, const ConstantNames& co
     if (random.Percent(15)) w << " unit=\"dB\"";
 }
 
-void WriteSection(DocumentWriter& w, Random& random, const ConstantNames& constants, std::string_view sectionName) {
+void WriteSection(DocumentWriter& w, Random& random, const ConstantNames& constants, std::string_view sectionName,
+                  const TuningShape& shape) {
     w.Indent(3);
     w << "<" << sectionName << ">";
     w.EndLine();
-    const std::size_t count = random.Between(36, 44);
+    const std::size_t count = random.Between(shape.entriesLow, shape.entriesHigh);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view word = random.Pick(kEntryWords);
         w.Indent(4);
@@ -238,7 +240,7 @@ void WriteSection(DocumentWriter& w, Random& random, const ConstantNames& consta
 
 // Writes one endpoint; returns the selection of its last profile.
 TuningSelectionArgs WriteEndpoint(DocumentWriter& w, Random& random, const ConstantNames& constants,
-                                  std::size_t index) {
+                                  std::size_t index, const TuningShape& shape) {
     TuningSelectionArgs selection;
     selection.endpointType = random.Pick(kEndpointTypes);
     selection.operatingMode = random.Pick(kOperatingModes);
@@ -258,17 +260,19 @@ TuningSelectionArgs WriteEndpoint(DocumentWriter& w, Random& random, const Const
     for (std::size_t i = types.size() - 1; i > 0; --i) {
         std::swap(types[i], types[random.Between(0, i)]);
     }
-    for (const std::string_view type : types) {
+    const std::size_t profiles = std::min(shape.profilesPerEndpoint, types.size());
+    for (std::size_t p = 0; p < profiles; ++p) {
+        const std::string_view type = types[p];
         w.Indent(2);
         w << "<profile type=\"" << type << "\">";
         w.EndLine();
-        WriteSection(w, random, constants, "tuning-cp");
-        WriteSection(w, random, constants, "tuning-vlldp");
+        WriteSection(w, random, constants, "tuning-cp", shape);
+        WriteSection(w, random, constants, "tuning-vlldp", shape);
         w.Indent(2);
         w << "</profile>";
         w.EndLine();
     }
-    selection.profileType = types.back();
+    selection.profileType = types[profiles - 1];
 
     w.Indent(1);
     w << "</endpoint>";
@@ -279,15 +283,15 @@ TuningSelectionArgs WriteEndpoint(DocumentWriter& w, Random& random, const Const
 // Shared by the two tuning generators: endpoints are added while `more`
 // says so, given the text so far and the count written.
 template <class More>
-TuningDocument GenerateTuning(std::uint64_t seed, More more) {
+TuningDocument GenerateTuning(std::uint64_t seed, const TuningShape& shape, More more) {
     TuningDocument document;
     Random random(seed);
     DocumentWriter w(document.text);
     WriteHead(w, seed);
-    WriteSettings(w, random);
-    const ConstantNames constants = WriteConstants(w, random);
+    WriteSettings(w, random, shape);
+    const ConstantNames constants = WriteConstants(w, random, shape);
     while (more(document.text, document.endpointCount)) {
-        document.lastProfile = WriteEndpoint(w, random, constants, document.endpointCount);
+        document.lastProfile = WriteEndpoint(w, random, constants, document.endpointCount, shape);
         ++document.endpointCount;
     }
     w << "</device_data>";
@@ -316,14 +320,29 @@ void CloseSettingsDocument(DocumentWriter& w) {
 
 } // namespace
 
-TuningDocument GenerateTuningDocument(std::size_t endpointCount, std::uint64_t seed) {
-    return GenerateTuning(seed, [endpointCount](const std::string&, std::size_t written) {
+TuningShape SmallTuningShape() {
+    TuningShape shape;
+    shape.settingsLow = 10;
+    shape.settingsHigh = 14;
+    shape.constantsLow = 34;
+    shape.constantsHigh = 38;
+    shape.targetNumbersLow = 4;
+    shape.targetNumbersHigh = 12;
+    shape.profilesPerEndpoint = 2;
+    shape.entriesLow = 8;
+    shape.entriesHigh = 12;
+    return shape;
+}
+
+TuningDocument GenerateTuningDocument(std::size_t endpointCount, std::uint64_t seed, const TuningShape& shape) {
+    return GenerateTuning(seed, shape, [endpointCount](const std::string&, std::size_t written) {
         return written < endpointCount;
     });
 }
 
-TuningDocument GenerateTuningDocumentOfSize(std::size_t targetBytes, std::uint64_t seed) {
-    return GenerateTuning(seed, [targetBytes](const std::string& text, std::size_t written) {
+TuningDocument GenerateTuningDocumentOfSize(std::size_t targetBytes, std::uint64_t seed,
+                                            const TuningShape& shape) {
+    return GenerateTuning(seed, shape, [targetBytes](const std::string& text, std::size_t written) {
         return written == 0 || text.size() < targetBytes;
     });
 }

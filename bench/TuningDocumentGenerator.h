@@ -20,6 +20,25 @@ struct TuningSelectionArgs {
     std::string profileType;
 };
 
+// The counts a generated tuning document is made of. The defaults give the
+// large documents' shape; SmallTuningShape() the shape of the files hosts
+// usually open.
+struct TuningShape {
+    std::size_t settingsLow = 46, settingsHigh = 54;        // children of "setting"
+    std::size_t constantsLow = 190, constantsHigh = 210;    // children of "constant"
+    std::size_t targetNumbersLow = 20, targetNumbersHigh = 100;  // numbers per "target" list
+    std::size_t profilesPerEndpoint = 6;                    // 1 to 6
+    std::size_t entriesLow = 36, entriesHigh = 44;          // entries per section
+};
+
+// About a dozen settings, three dozen short constants, endpoints of two
+// profiles whose sections hold about ten entries: about 3 KB per endpoint.
+TuningShape SmallTuningShape();
+
+// The size asked of the small realistic document; it comes out at three
+// endpoints and 12,058 bytes.
+constexpr std::size_t kSmallDocumentBytes = 11776;
+
 struct TuningDocument {
     std::string text;
     // Selects the last profile of the last endpoint, and nothing before it:
@@ -38,11 +57,14 @@ struct TuningDocument {
 // character references, all of which decode the same way in any reader.
 // With the same seed, the first N endpoints of a longer document are those
 // of the document of N endpoints.
-TuningDocument GenerateTuningDocument(std::size_t endpointCount, std::uint64_t seed = kDefaultSeed);
+// `shape` changes those counts.
+TuningDocument GenerateTuningDocument(std::size_t endpointCount, std::uint64_t seed = kDefaultSeed,
+                                      const TuningShape& shape = {});
 
 // As above, with as many endpoints as it takes to reach `targetBytes` (the
-// result is at most one endpoint, about 25 KB, longer).
-TuningDocument GenerateTuningDocumentOfSize(std::size_t targetBytes, std::uint64_t seed = kDefaultSeed);
+// result is at most one endpoint, about 25 KB in the default shape, longer).
+TuningDocument GenerateTuningDocumentOfSize(std::size_t targetBytes, std::uint64_t seed = kDefaultSeed,
+                                            const TuningShape& shape = {});
 
 // A small tuning document whose only setting carries one attribute value of
 // about `valueBytes` bytes made of "&amp;lt;" repeated.

@@ -4,42 +4,75 @@
 1. Memory: writes the benchmark documents once, then opens the largest
    tuning document with each reader in a process of its own
    (orvane_memory_probe) and reports peak and retained resident memory.
-2. Speed: runs orvane_bench (five repetitions per benchmark) with its JSON
+2. Instructions: opens the 1 MB document once and three times under
+   callgrind, each reader in its own process; half the difference is the
+   cost of one open (--no-instructions skips it).
+3. Speed: runs orvane_bench (five repetitions per benchmark) with its JSON
    written to a file, then prints, per job and size, the medians of Orvane
-   and the two peers, Orvane's MB/s, the ratio to the best peer and whether
-   the job's target is met; then the doubling-input benchmarks with the time
-   ratio from one size to the next (about 2.0 means linear).
+   and the three peers, Orvane's MB/s, its ratios to pugixml and rapidxml
+   and whether the job's target is met; then the doubling-input benchmarks
+   with the time ratio from one size to the next (about 2.0 means linear).
+4. A summary: every target with its figure.
+
+With --windows it runs the Windows driver (orvane_bench_windows.exe, from
+the windows-bench build) under Wine instead and reports Orvane.dll against
+rapidxml.
 
 Standard library only. Usage:
     bench/report.py [--build-dir DIR] [--quick] [--filter REGEX] [--json FILE]
-                    [--save-json FILE] [--no-memory]
+                    [--save-json FILE] [--no-memory] [--no-instructions]
+    bench/report.py --windows [--build-dir DIR] [--json FILE] [--save-json FILE]
 """
 
 import argparse
 import json
+import math
 import os
 import subprocess
 import sys
 import tempfile
 from collections import OrderedDict
 
-READERS = ("orvane", "pugixml", "tinyxml2")
-PEERS = ("pugixml", "tinyxml2")
+READERS = ("orvane", "pugixml", "tinyxml2", "rapidxml")
 MIB = 1024 * 1024
 
-# Job name -> (target text, test over the row's medians). A test returns
-# True/False, or None when a figure it needs was not measured.
-JOBS = OrderedDict([
-    ("open_close", "<= 1.5x pugixml, >= 2.5x faster than tinyxml2"),
-    ("open_tuning_close", "<= 1.5x pugixml"),
-    ("tuning", "<= 1.0x pugixml"),
-    ("format_version", "<= Orvane open_close of the same file"),
-    ("settings", "<= 1.0x pugixml"),
-    ("open_references", "<= 2.0x pugixml"),
-])
+LARGE_SIZES = ("1MB", "10MB", "100MB")
 
-PEAK_LIMIT = 3.5
-RETAINED_LIMIT = 2.5
+
+def at_most(factor, peer):
+    """A target on the ratio of Orvane's median to one peer's."""
+    return ("<= %.1fx %s" % (factor, peer), peer, factor)
+
+
+# (job, size) -> the targets of that row, each (text, peer, factor): Orvane's
+# median must be at most factor times the peer's. Size None: every size.
+TARGETS = {
+    ("open_close", "12KB"): [at_most(1.0, "pugixml")],
+    ("open_close", "1MB"): [at_most(0.8, "pugixml")],
+    ("open_close", "10MB"): [at_most(0.8, "pugixml"), at_most(0.8, "rapidxml")],
+    ("open_close", "100MB"): [at_most(0.8, "pugixml")],
+    ("open_tuning_close", "12KB"): [at_most(1.0, "pugixml")],
+    ("tuning", None): [at_most(1.0, "pugixml")],
+    ("settings", None): [at_most(1.0, "rapidxml")],
+    ("open_references", None): [at_most(1.0, "rapidxml")],
+}
+# Under Wine, Orvane.dll against rapidxml in one driver.
+WINDOWS_TARGETS = {
+    ("open_close", "12KB"): [at_most(1.0, "rapidxml")],
+    ("open_close", "1MB"): [at_most(0.9, "rapidxml")],
+    ("open_close", "10MB"): [at_most(0.9, "rapidxml")],
+}
+# The jobs, in the order of the table; "format_version" must cost no more
+# than Orvane's own open+close of the same file.
+JOBS = ("open_close", "open_tuning_close", "tuning", "format_version", "settings", "open_references")
+
+PEAK_LIMIT = 3.0
+RETAINED_LIMIT = 2.7
+DOUBLING_LIMIT = 2.2
+
+# Every target checked, in order: (what, figure, target, met), for the
+# summary at the end.
+SUMMARY = []
 
 
 def repo_root():
@@ -78,24 +111,21 @@ def load_medians(results):
     return medians
 
 
-def target_met(job, size, row, medians):
-    orvane, pugixml, tinyxml2 = (row.get(r) for r in READERS)
-    if orvane is None:
-        return None
-    if job == "open_close":
-        if pugixml is None or tinyxml2 is None:
-            return None
-        return orvane <= 1.5 * pugixml and tinyxml2 >= 2.5 * orvane
-    if job == "open_tuning_close":
-        return None if pugixml is None else orvane <= 1.5 * pugixml
-    if job in ("tuning", "settings"):
-        return None if pugixml is None else orvane <= pugixml
+def row_targets(targets, job, size, ms, medians):
+    """The row's target texts and whether each is met (None: not measured)."""
+    orvane = ms.get("orvane")
+    results = []
     if job == "format_version":
         open_close = medians.get(("open_close", "orvane", size), {}).get("ms")
-        return None if open_close is None else orvane <= open_close
-    if job == "open_references":
-        return None if pugixml is None else orvane <= 2.0 * pugixml
-    return None
+        met = None if orvane is None or open_close is None else orvane <= open_close
+        ratio = "%.2fx" % (orvane / open_close) if met is not None else "-"
+        results.append(("<= Orvane open_close", ratio, met))
+    for text, peer, factor in targets.get((job, size), targets.get((job, None), [])):
+        other = ms.get(peer)
+        met = None if orvane is None or other is None else orvane <= factor * other
+        ratio = "%.2fx %s" % (orvane / other, peer) if met is not None else "-"
+        results.append((text, ratio, met))
+    return results
 
 
 def format_ms(ms):
@@ -133,22 +163,24 @@ def print_table(headers, rows):
         print(line(row))
 
 
-def print_job_table(medians):
+def ratio_to(ms, peer):
+    orvane, other = ms.get("orvane"), ms.get(peer)
+    return "%.2fx" % (orvane / other) if orvane and other else "-"
+
+
+def print_job_table(medians, readers, targets, platform):
     rows = []
     previous = {}  # job -> Orvane's bytes per second at the previous size
     groups = OrderedDict()
     for parts, figures in medians.items():
-        if len(parts) == 3 and parts[0] in JOBS and parts[1] in READERS:
+        if len(parts) == 3 and parts[0] in JOBS and parts[1] in readers:
             groups.setdefault((parts[0], parts[2]), {})[parts[1]] = figures
-    for (job, size), readers in groups.items():
-        errors = [r for r in READERS if "error" in readers.get(r, {})]
-        ms = {r: readers[r]["ms"] for r in READERS if r in readers and "ms" in readers[r]}
-        orvane = ms.get("orvane")
-        peers = [ms[p] for p in PEERS if p in ms]
-        best_peer = min(peers) if peers else None
-        ratio = "%.2fx" % (orvane / best_peer) if orvane and best_peer else "-"
-        tinyxml2_ratio = "%.2fx" % (ms["tinyxml2"] / orvane) if orvane and "tinyxml2" in ms else "-"
-        rate = readers.get("orvane", {}).get("bytes_per_second")
+    peers = [r for r in readers if r != "orvane"]
+    ratio_peers = [p for p in ("pugixml", "rapidxml") if p in peers]
+    for (job, size), figures in groups.items():
+        errors = [r for r in readers if "error" in figures.get(r, {})]
+        ms = {r: figures[r]["ms"] for r in readers if r in figures and "ms" in figures[r]}
+        rate = figures.get("orvane", {}).get("bytes_per_second")
         # Orvane's time per byte against the previous size of the same job:
         # 1.00 means the time grew exactly with the input.
         scale = "-"
@@ -156,18 +188,22 @@ def print_job_table(medians):
             if job in previous:
                 scale = "%.2f" % (previous[job] / rate)
             previous[job] = rate
-        met = target_met(job, size, ms, medians)
-        rows.append([job, size, format_spread(readers.get("orvane")), format_rate(rate),
-                     format_spread(readers.get("pugixml")), format_spread(readers.get("tinyxml2")), ratio,
-                     tinyxml2_ratio, scale,
-                     JOBS[job],
-                     "error: " + ",".join(errors) if errors else yes_no(met)])
+        checks = row_targets(targets, job, size, ms, medians)
+        for text, ratio, met in checks:
+            SUMMARY.append(("%s %s %s" % (platform, job, size), ratio, text, met))
+        met = "-" if not checks else yes_no(None if any(c[2] is None for c in checks) else all(c[2] for c in checks))
+        rows.append([job, size, format_spread(figures.get("orvane")), format_rate(rate)] +
+                    [format_spread(figures.get(p)) for p in peers] +
+                    [ratio_to(ms, p) for p in ratio_peers] +
+                    [scale, "; ".join(c[0] for c in checks) or "-",
+                     "error: " + ",".join(errors) if errors else met])
     if not rows:
         return
     print("\nJobs (medians of 5 repetitions, wall time, ± their coefficient of variation;"
           " MB/s = MiB of document per second)\n")
-    print_table(["job", "size", "Orvane", "Orvane MB/s", "pugixml", "tinyxml2", "Orvane / best peer",
-                 "tinyxml2 / Orvane", "time per byte vs smaller size", "target", "met?"], rows)
+    print_table(["job", "size", "Orvane", "Orvane MB/s"] + peers +
+                ["Orvane / %s" % p for p in ratio_peers] +
+                ["time per byte vs smaller size", "target", "met?"], rows)
 
 
 def print_scaling_tables(medians):
@@ -176,31 +212,47 @@ def print_scaling_tables(medians):
         if len(parts) >= 3 and parts[0] not in JOBS:
             families.setdefault("/".join(parts[:-1]), []).append((parts[-1], figures))
     for family, points in families.items():
-        print("\n%s (input doubling, CPU time; time ratio ~2.0 means linear)\n" % family)
+        print("\n%s (input doubling, CPU time; time ratio ~2.0 means linear, target <= %.1f)\n" % (
+            family, DOUBLING_LIMIT))
         rows = []
         previous = None
+        worst = None
+        steps = []
         for size, figures in points:
             if "error" in figures:
-                rows.append([size, "error", "-", "-"])
+                rows.append([size, "error", "-", "-", "-"])
                 previous = None
                 continue
-            step = "%.2f" % (figures["ms"] / previous) if previous else "-"
-            rows.append([size, format_ms(figures["ms"]), format_rate(figures.get("bytes_per_second")), step])
+            step = figures["ms"] / previous if previous else None
+            if step is not None:
+                worst = step if worst is None else max(worst, step)
+                steps.append(step)
+            rows.append([size, format_ms(figures["ms"]), format_rate(figures.get("bytes_per_second")),
+                         "-" if step is None else "%.2f" % step,
+                         "-" if step is None else yes_no(step <= DOUBLING_LIMIT)])
             previous = figures["ms"]
-        print_table(["input", "median", "MB/s", "time / previous"], rows)
+        print_table(["input", "median", "MB/s", "time / previous", "met?"], rows)
+        if worst is not None:
+            # The mean step (geometric) is shown beside the worst, which is
+            # the target: one noisy step can exceed the limit on a busy machine.
+            mean = math.exp(sum(math.log(step) for step in steps) / len(steps))
+            SUMMARY.append(("doubling " + family, "%.2f worst step (mean %.2f)" % (worst, mean),
+                            "<= %.1f per doubling" % DOUBLING_LIMIT, worst <= DOUBLING_LIMIT))
 
 
-def probe_memory(probe, build_dir, bench, quick):
-    with tempfile.TemporaryDirectory(prefix="orvane_memory_") as directory:
-        command = [bench, "--orvane_write_documents=" + directory] + (["--orvane_quick"] if quick else [])
-        written = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True).stdout.split()
-        largest = max(written, key=os.path.getsize)
-        results = OrderedDict()
-        for reader in READERS:
-            output = subprocess.run([probe, largest, reader], check=True, stdout=subprocess.PIPE,
-                                    text=True).stdout
-            results[reader] = {k: int(v) for k, v in (line.split("=") for line in output.split())}
-        return os.path.basename(largest), results
+def write_documents(bench, directory, quick):
+    """Writes the benchmark documents into directory; returns the tuning documents' paths."""
+    command = [bench, "--orvane_write_documents=" + directory] + (["--orvane_quick"] if quick else [])
+    return subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True).stdout.split()
+
+
+def probe_memory(probe, written):
+    largest = max(written, key=os.path.getsize)
+    results = OrderedDict()
+    for reader in READERS:
+        output = subprocess.run([probe, largest, reader], check=True, stdout=subprocess.PIPE, text=True).stdout
+        results[reader] = {k: int(v) for k, v in (line.split("=") for line in output.split())}
+    return os.path.basename(largest), results
 
 
 def print_memory_table(name, results):
@@ -219,44 +271,67 @@ def print_memory_table(name, results):
                  "met? (peak <= %.1fx, open <= %.1fx)" % (PEAK_LIMIT, RETAINED_LIMIT)], rows)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", default=os.path.join(repo_root(), "build", "linux-release"))
-    parser.add_argument("--quick", action="store_true", help="leave out the 100 MB document")
-    parser.add_argument("--filter", help="only benchmarks matching this regular expression")
-    parser.add_argument("--json", help="report on this earlier orvane_bench JSON output instead of running")
-    parser.add_argument("--save-json", help="also keep orvane_bench's JSON output in this file")
-    parser.add_argument("--no-memory", action="store_true", help="skip the memory probe")
-    args = parser.parse_args()
+def summarise_memory(name, results):
+    figures = results["orvane"]
+    size = figures["file_bytes"]
+    peak = figures["peak_rss_bytes"] / size
+    retained = figures["open_rss_bytes"] / size
+    SUMMARY.append(("memory peak, " + name, "%.2fx file" % peak, "<= %.1fx file" % PEAK_LIMIT, peak <= PEAK_LIMIT))
+    SUMMARY.append(("memory while open, " + name, "%.2fx file" % retained, "<= %.1fx file" % RETAINED_LIMIT,
+                    retained <= RETAINED_LIMIT))
 
-    bench = os.path.join(args.build_dir, "orvane_bench")
-    probe = os.path.join(args.build_dir, "orvane_memory_probe")
 
-    memory = None
-    if not args.no_memory and not args.json:
-        memory = probe_memory(probe, args.build_dir, bench, args.quick)
-        print_memory_table(*memory)
-        sys.stdout.flush()
+INSTRUCTION_READERS = ("orvane", "pugixml", "rapidxml")
 
-    if args.json:
-        with open(args.json) as source:
-            results = json.load(source)
-    else:
-        with tempfile.TemporaryDirectory(prefix="orvane_bench_json_") as directory:
-            out = os.path.join(directory, "results.json")
-            command = [bench, "--benchmark_out=" + out, "--benchmark_out_format=json"]
-            if args.quick:
-                command.append("--orvane_quick")
-            if args.filter:
-                command.append("--benchmark_filter=" + args.filter)
-            subprocess.run(command, check=True)
-            with open(out) as source:
-                results = json.load(source)
-        if args.save_json:
-            with open(args.save_json, "w") as target:
-                json.dump(results, target, indent=1)
 
-    medians = load_medians(results)
+def callgrind_instructions(probe, path, reader, opens):
+    """Instructions callgrind counts for a probe process that opens path `opens` times."""
+    completed = subprocess.run(
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", probe, "--opens=%d" % opens, path,
+         reader], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    for line in completed.stderr.splitlines():
+        if "Collected :" in line:
+            return int(line.split("Collected :")[1].split()[0])
+    raise RuntimeError("no instruction count in callgrind's output for %s" % reader)
+
+
+def count_instructions(probe, written):
+    """Instructions per open of the 1 MB document, per reader: half the
+    difference between three opens and one, so start-up is left out."""
+    path = next(p for p in written if os.path.basename(p) == "tuning_1MB.xml")
+    counts = OrderedDict()
+    for reader in INSTRUCTION_READERS:
+        once = callgrind_instructions(probe, path, reader, 1)
+        thrice = callgrind_instructions(probe, path, reader, 3)
+        counts[reader] = (thrice - once) / 2
+    return os.path.basename(path), os.path.getsize(path), counts
+
+
+def print_instruction_table(name, size, counts):
+    print("\nInstructions per open+close of %s (callgrind, each reader in its own process)\n" % name)
+    orvane = counts["orvane"]
+    rows = [[reader, "%.1f M" % (count / 1e6), "%.1f" % (count / size), "%.2fx" % (orvane / count)]
+            for reader, count in counts.items()]
+    print_table(["reader", "instructions", "per byte", "Orvane / reader"], rows)
+    print("\ntarget: Orvane <= pugixml: %s" % yes_no(orvane <= counts["pugixml"]))
+
+
+def summarise_instructions(name, size, counts):
+    orvane, pugixml = counts["orvane"], counts["pugixml"]
+    SUMMARY.append(("instructions, open of " + name, "%.2fx pugixml" % (orvane / pugixml), "<= 1.0x pugixml",
+                    orvane <= pugixml))
+
+
+def print_summary():
+    if not SUMMARY:
+        return
+    print("\nTargets\n")
+    print_table(["what", "Orvane", "target", "met?"], [[w, f, t, yes_no(m)] for w, f, t, m in SUMMARY])
+    met = sum(1 for entry in SUMMARY if entry[3])
+    print("\n%d of %d targets met" % (met, len(SUMMARY)))
+
+
+def print_context(results):
     context = results.get("context", {})
     print("\nOrvane benchmarks: %s, %s CPUs at %s MHz, benchmark library built as %s" % (
         context.get("date", "?"), context.get("num_cpus", "?"), context.get("mhz_per_cpu", "?"),
@@ -264,10 +339,89 @@ def main():
     for key, value in sorted(context.items()):
         if key.startswith("document_"):
             print("  %s: %s" % (key[len("document_"):], value))
-    print_job_table(medians)
-    print_scaling_tables(medians)
+
+
+def run_json(command, save_json, json_on_stdout=False):
+    """Runs a benchmark program, given the file its JSON goes to, and reads
+    that JSON: the program writes the file itself, or prints the JSON."""
+    with tempfile.TemporaryDirectory(prefix="orvane_bench_json_") as directory:
+        out = os.path.join(directory, "results.json")
+        with open(out, "w") as stdout:
+            subprocess.run(command(out), check=True, stdout=stdout if json_on_stdout else None)
+        with open(out) as source:
+            results = json.load(source)
+    if save_json:
+        with open(save_json, "w") as target:
+            json.dump(results, target, indent=1)
+    return results
+
+
+def windows_main(args):
+    build_dir = args.build_dir or os.path.join(repo_root(), "build", "windows-bench")
+    if args.json:
+        with open(args.json) as source:
+            results = json.load(source)
+    else:
+        driver = os.path.join(build_dir, "orvane_bench_windows.exe")
+        wine_run = os.path.join(repo_root(), "cmake", "wine-run.sh")
+
+        results = run_json(lambda out: [wine_run, build_dir, driver], args.save_json, json_on_stdout=True)
+    print_context(results)
+    print_job_table(load_medians(results), ("orvane", "rapidxml"), WINDOWS_TARGETS, "windows")
+    print_summary()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", help="default build/linux-release (build/windows-bench with --windows)")
+    parser.add_argument("--windows", action="store_true", help="run the Windows driver under Wine")
+    parser.add_argument("--quick", action="store_true", help="leave out the 100 MB document")
+    parser.add_argument("--filter", help="only benchmarks matching this regular expression")
+    parser.add_argument("--json", help="report on this earlier benchmark JSON output instead of running")
+    parser.add_argument("--save-json", help="also keep the benchmark's JSON output in this file")
+    parser.add_argument("--no-memory", action="store_true", help="skip the memory probe")
+    parser.add_argument("--no-instructions", action="store_true", help="skip the callgrind instruction counts")
+    args = parser.parse_args()
+    if args.windows:
+        return windows_main(args)
+
+    build_dir = args.build_dir or os.path.join(repo_root(), "build", "linux-release")
+    bench = os.path.join(build_dir, "orvane_bench")
+    probe = os.path.join(build_dir, "orvane_memory_probe")
+
+    memory = None
+    instructions = None
+    if not args.json and not (args.no_memory and args.no_instructions):
+        with tempfile.TemporaryDirectory(prefix="orvane_memory_") as directory:
+            written = write_documents(bench, directory, args.quick)
+            if not args.no_memory:
+                memory = probe_memory(probe, written)
+                print_memory_table(*memory)
+            if not args.no_instructions:
+                instructions = count_instructions(probe, written)
+                print_instruction_table(*instructions)
+        sys.stdout.flush()
+
+    if args.json:
+        with open(args.json) as source:
+            results = json.load(source)
+    else:
+        def command(out):
+            return ([bench, "--benchmark_out=" + out, "--benchmark_out_format=json"] +
+                    (["--orvane_quick"] if args.quick else []) +
+                    (["--benchmark_filter=" + args.filter] if args.filter else []))
+        results = run_json(command, args.save_json)
+
+    print_context(results)
+    print_job_table(load_medians(results), READERS, TARGETS, "linux")
+    print_scaling_tables(load_medians(results))
     if memory:
         print_memory_table(*memory)
+        summarise_memory(*memory)
+    if instructions:
+        print_instruction_table(*instructions)
+        summarise_instructions(*instructions)
+    print_summary()
 
 
 if __name__ == "__main__":

@@ -2,16 +2,18 @@
 # installed files themselves. Run with cmake -P; CTest runs each step.
 #
 #   -DSTEP=install          install BUILD_DIR into SCRATCH/prefix and check its layout
-#   -DSTEP=consumer         build tests/consumer against SCRATCH/prefix with
-#                           find_package(Orvane CONFIG), run it on FIXTURE
-#   -DSTEP=package          run CPack into SCRATCH/packages, check name and contents
+#   -DSTEP=consumer         build the consumer project tests/consumer/CONSUMER and run it
+#                           on FIXTURE: find-package (against SCRATCH/prefix),
+#                           add-subdirectory or fetch-content (of SOURCE_DIR)
+#   -DSTEP=package          cmake/make-packages.sh into SCRATCH/packages, then
+#                           cmake/check-packages.sh on them
 #   -DSTEP=version-resource the VERSIONINFO of the installed Orvane.dll (RC_COMPILER)
 #   -DSTEP=import-library   link a C program with lld-link against lib/Orvane.lib
 #                           (CLANG, LLD_LINK) and run it
 #
 # Always: -DSOURCE_DIR -DBUILD_DIR -DSCRATCH -DCONFIG -DPLATFORM=windows|linux
-# -DVERSION -DFIXTURE, and for Linux -DOBJDUMP. For consumer: -DC_COMPILER -DC_FLAGS -DEXE_LINKER_FLAGS
-# [-DTOOLCHAIN_FILE]. EMULATOR runs Windows programs: its words with '|'
+# -DVERSION -DFIXTURE, and for Linux -DOBJDUMP. For consumer: -DCONSUMER -DC_COMPILER -DC_FLAGS
+# -DCXX_COMPILER -DCXX_FLAGS -DEXE_LINKER_FLAGS -DSHARED_LINKER_FLAGS [-DTOOLCHAIN_FILE]. EMULATOR runs Windows programs: its words with '|'
 # between them.
 cmake_minimum_required(VERSION 3.25)
 
@@ -26,7 +28,7 @@ string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 
 # The files every install holds, relative to the prefix.
-set(expected_files include/orvane.h lib/cmake/Orvane/OrvaneConfig.cmake lib/cmake/Orvane/OrvaneConfigVersion.cmake
+set(expected_files include/orvane.h share/doc/Orvane/LICENSE lib/cmake/Orvane/OrvaneConfig.cmake lib/cmake/Orvane/OrvaneConfigVersion.cmake
     lib/cmake/Orvane/OrvaneTargets.cmake)
 if(PLATFORM STREQUAL "windows")
     list(APPEND expected_files bin/Orvane.dll bin/orvane.exe lib/libOrvane.dll.a lib/Orvane.lib)
@@ -72,15 +74,25 @@ if(STEP STREQUAL "install")
     endif()
 
 elseif(STEP STREQUAL "consumer")
-    set(consumer_build ${SCRATCH}/consumer)
+    set(consumer_build ${SCRATCH}/consumer-${CONSUMER})
     file(REMOVE_RECURSE ${consumer_build})
-    set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${consumer_build}
-        -DOrvane_DIR=${prefix}/lib/cmake/Orvane -DCMAKE_BUILD_TYPE=${CONFIG} -DCMAKE_C_COMPILER=${C_COMPILER}
-        "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
+    set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer/${CONSUMER} -B ${consumer_build}
+        -DOrvane_DIR=${prefix}/lib/cmake/Orvane -DORVANE_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_BUILD_TYPE=${CONFIG}
+        -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_C_FLAGS=${C_FLAGS}" -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+        "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+        "-DCMAKE_SHARED_LINKER_FLAGS=${SHARED_LINKER_FLAGS}")
     if(TOOLCHAIN_FILE)
         list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
     endif()
     run(${configure})
+    # Built as part of a host, the library asks for none of what only its own
+    # tests, benchmarks and tool use.
+    file(STRINGS ${consumer_build}/CMakeCache.txt cache)
+    foreach(package IN ITEMS GTest benchmark pugixml tinyxml2)
+        if(cache MATCHES "(^|;)${package}_DIR:")
+            message(FATAL_ERROR "configuring the ${CONSUMER} consumer looked for ${package}")
+        endif()
+    endforeach()
     run(${CMAKE_COMMAND} --build ${consumer_build})
     set(program ${consumer_build}/orvane_consumer)
     if(PLATFORM STREQUAL "windows")
@@ -96,27 +108,12 @@ elseif(STEP STREQUAL "consumer")
         file(READ ${consumer_build}/stdout.txt shown)
         message(FATAL_ERROR "orvane_consumer exited with ${result}, printed (hex ${output}):\n${shown}\nstderr:\n${errors}")
     endif()
-    message(STATUS "orvane_consumer, built against ${prefix}, printed the tuning text of ${FIXTURE}")
+    message(STATUS "orvane_consumer (${CONSUMER}) printed the tuning text of ${FIXTURE}")
 
 elseif(STEP STREQUAL "package")
-    file(REMOVE_RECURSE ${SCRATCH}/packages)
-    run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG} -B ${SCRATCH}/packages)
-    if(PLATFORM STREQUAL "windows")
-        set(name Orvane-${VERSION}-win64)
-        set(archive ${SCRATCH}/packages/${name}.zip)
-    else()
-        file(GLOB archive ${SCRATCH}/packages/Orvane-${VERSION}-Linux-*.tar.gz)
-        get_filename_component(name "${archive}" NAME)
-        string(REGEX REPLACE "\\.tar\\.gz$" "" name "${name}")
-    endif()
-    if(NOT archive OR NOT EXISTS "${archive}")
-        message(FATAL_ERROR "CPack made no ${name} archive:\n${run_output}")
-    endif()
-    run(${CMAKE_COMMAND} -E tar tf ${archive})
-    foreach(file IN LISTS expected_files)
-        require_text("${run_output}" "${name}/${file}" "${archive}")
-    endforeach()
-    message(STATUS "${archive} holds the install")
+    run(${SOURCE_DIR}/cmake/make-packages.sh ${BUILD_DIR} ${SCRATCH}/packages)
+    run(${SOURCE_DIR}/cmake/check-packages.sh ${BUILD_DIR} ${SCRATCH}/packages)
+    message(STATUS "${run_output}")
 
 elseif(STEP STREQUAL "version-resource")
     run(${RC_COMPILER} --input ${prefix}/bin/Orvane.dll --output-format rc)

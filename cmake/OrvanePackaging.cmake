@@ -3,30 +3,39 @@
 # libOrvane.so its version and soname, and fills Orvane.dll's version
 # resource.
 #
-# cmake --install lays out, under the prefix:
-#   include/orvane.h
+# cmake --install lays out, under the prefix (GNUInstallDirs' folders):
+#   include/orvane.h, share/doc/Orvane/LICENSE
 #   Windows: bin/Orvane.dll, bin/orvane.exe, lib/libOrvane.dll.a (import
 #            library for GNU linkers), lib/Orvane.lib (for Microsoft's linker)
 #   Linux:   lib/libOrvane.so -> libOrvane.so.<major> -> libOrvane.so.<version>,
 #            bin/orvane, lib/pkgconfig/orvane.pc
 #   both:    lib/cmake/Orvane/ (find_package(Orvane CONFIG): Orvane::Orvane)
+# The tool is installed when it is built (ORVANE_BUILD_TOOL).
+#
+# cmake/make-packages.sh makes the archives (and the .deb) from an install;
+# orvane-package.env, written here, tells it what this build is.
 include(CMakePackageConfigHelpers)
 
 set(ORVANE_FILE_DESCRIPTION "Orvane: reads device tuning files for host applications")
-set(ORVANE_PACKAGE_DIR lib/cmake/Orvane)
+set(ORVANE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Orvane)
 
 if(WIN32)
     enable_language(RC)
-    configure_file(${CMAKE_SOURCE_DIR}/cmake/OrvaneVersion.rc.in ${CMAKE_BINARY_DIR}/OrvaneVersion.rc @ONLY)
-    target_sources(Orvane PRIVATE ${CMAKE_BINARY_DIR}/OrvaneVersion.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/OrvaneVersion.rc.in ${PROJECT_BINARY_DIR}/OrvaneVersion.rc @ONLY)
+    target_sources(Orvane PRIVATE ${PROJECT_BINARY_DIR}/OrvaneVersion.rc)
 
     # Microsoft's linker takes an import library made from the export list.
-    set(ORVANE_MSVC_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/lib/Orvane.lib)
+    set(ORVANE_MSVC_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/lib/Orvane.lib)
     find_program(ORVANE_DLLTOOL NAMES ${CMAKE_DLLTOOL} ${ORVANE_MINGW_TRIPLET}-dlltool x86_64-w64-mingw32-dlltool
                  REQUIRED)
+    # dlltool names its members after the output's path: run in the output's
+    # folder with a fixed prefix, so that no build folder's path gets in.
+    get_filename_component(import_library_dir ${ORVANE_MSVC_IMPORT_LIBRARY} DIRECTORY)
+    file(MAKE_DIRECTORY ${import_library_dir})
     add_custom_command(OUTPUT ${ORVANE_MSVC_IMPORT_LIBRARY}
         COMMAND ${ORVANE_DLLTOOL} --machine i386:x86-64 --input-def ${ORVANE_EXPORT_LIST}
-                --dllname Orvane.dll --output-lib ${ORVANE_MSVC_IMPORT_LIBRARY}
+                --dllname Orvane.dll --output-lib Orvane.lib --temp-prefix Orvane --deterministic-libraries
+        WORKING_DIRECTORY ${import_library_dir}
         DEPENDS ${ORVANE_EXPORT_LIST}
         COMMENT "Import library for Microsoft's linker: lib/Orvane.lib")
     add_custom_target(orvane_msvc_import_library ALL DEPENDS ${ORVANE_MSVC_IMPORT_LIBRARY})
@@ -35,81 +44,102 @@ else()
 endif()
 
 install(TARGETS Orvane EXPORT OrvaneTargets
-    RUNTIME DESTINATION bin
-    LIBRARY DESTINATION lib
-    ARCHIVE DESTINATION lib
-    INCLUDES DESTINATION include)
-install(FILES ${CMAKE_SOURCE_DIR}/include/orvane.h DESTINATION include)
-install(TARGETS orvane RUNTIME DESTINATION bin)
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET orvane)
+    install(TARGETS orvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/Orvane)
 if(WIN32)
-    install(FILES ${ORVANE_MSVC_IMPORT_LIBRARY} DESTINATION lib)
+    install(FILES ${ORVANE_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 else()
-    configure_file(${CMAKE_SOURCE_DIR}/cmake/orvane.pc.in ${CMAKE_BINARY_DIR}/orvane.pc @ONLY)
-    install(FILES ${CMAKE_BINARY_DIR}/orvane.pc DESTINATION lib/pkgconfig)
+    # orvane.pc finds the prefix from its own folder.
+    file(RELATIVE_PATH ORVANE_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+    string(REGEX REPLACE "/$" "" ORVANE_PC_PREFIX "${ORVANE_PC_PREFIX}")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/orvane.pc.in ${PROJECT_BINARY_DIR}/orvane.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/orvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
 
 install(EXPORT OrvaneTargets NAMESPACE Orvane:: DESTINATION ${ORVANE_PACKAGE_DIR})
-configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OrvaneConfig.cmake.in
-    ${CMAKE_BINARY_DIR}/OrvaneConfig.cmake INSTALL_DESTINATION ${ORVANE_PACKAGE_DIR})
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/OrvaneConfigVersion.cmake
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OrvaneConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/OrvaneConfig.cmake INSTALL_DESTINATION ${ORVANE_PACKAGE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/OrvaneConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/OrvaneConfig.cmake ${CMAKE_BINARY_DIR}/OrvaneConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/OrvaneConfig.cmake ${PROJECT_BINARY_DIR}/OrvaneConfigVersion.cmake
     DESTINATION ${ORVANE_PACKAGE_DIR})
 
-# cpack --config <build>/CPackConfig.cmake: Orvane-<version>-win64.zip or
-# Orvane-<version>-Linux-<processor>.tar.gz, in <build>/packages.
-set(CPACK_PACKAGE_NAME Orvane)
-set(CPACK_PACKAGE_VENDOR Orvane)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${ORVANE_FILE_DESCRIPTION})
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
-if(WIN32)
-    set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME Orvane-${PROJECT_VERSION}-win64)
-else()
-    set(CPACK_GENERATOR TGZ)
-    set(CPACK_PACKAGE_FILE_NAME Orvane-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR})
+# Everything the packages hold: `cmake --build ... --target orvane_shipped`.
+add_custom_target(orvane_shipped)
+add_dependencies(orvane_shipped Orvane)
+if(TARGET orvane)
+    add_dependencies(orvane_shipped orvane)
 endif()
-include(CPack)
+if(WIN32)
+    add_dependencies(orvane_shipped orvane_msvc_import_library)
+endif()
+
+# What cmake/make-packages.sh needs to know of this build.
+if(WIN32)
+    set(ORVANE_PACKAGE_PLATFORM windows)
+    set(ORVANE_ARCHIVE_NAME Orvane-${PROJECT_VERSION}-win64)
+else()
+    set(ORVANE_PACKAGE_PLATFORM linux)
+    set(ORVANE_ARCHIVE_NAME Orvane-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orvane-package.env CONTENT [[
+# Written by CMake for cmake/make-packages.sh and cmake/check-packages.sh.
+ORVANE_VERSION='${PROJECT_VERSION}'
+ORVANE_PLATFORM='${ORVANE_PACKAGE_PLATFORM}'
+ORVANE_ARCHIVE_NAME='${ORVANE_ARCHIVE_NAME}'
+ORVANE_DESCRIPTION='${ORVANE_FILE_DESCRIPTION}'
+ORVANE_SOURCE_DIR='${PROJECT_SOURCE_DIR}'
+ORVANE_CONFIG='${CMAKE_BUILD_TYPE}'
+ORVANE_BINDIR='${CMAKE_INSTALL_BINDIR}'
+ORVANE_LIBDIR='${CMAKE_INSTALL_LIBDIR}'
+ORVANE_INCLUDEDIR='${CMAKE_INSTALL_INCLUDEDIR}'
+ORVANE_DOCDIR='${CMAKE_INSTALL_DATAROOTDIR}/doc/Orvane'
+ORVANE_NM='${CMAKE_NM}'
+ORVANE_OBJDUMP='${CMAKE_OBJDUMP}'
+]])
 
 # --- Tests of the installed package (cmake/InstalledPackageTest.cmake) ---------
 
 if(ORVANE_BUILD_TESTS)
-    if(WIN32)
-        set(ORVANE_PACKAGE_PLATFORM windows)
-    else()
-        set(ORVANE_PACKAGE_PLATFORM linux)
-    endif()
     # add_test splits its arguments at ';', so the emulator's list travels
     # with '|' between its words.
     string(REPLACE ";" "|" ORVANE_PACKAGE_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
     set(ORVANE_PACKAGE_TEST_ARGS
-        -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-        -DSCRATCH=${CMAKE_BINARY_DIR}/installed-package -DCONFIG=$<CONFIG> -DPLATFORM=${ORVANE_PACKAGE_PLATFORM}
-        -DVERSION=${PROJECT_VERSION} -DFIXTURE=${CMAKE_SOURCE_DIR}/tests/fixtures/desk-speaker.xml
+        -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+        -DSCRATCH=${PROJECT_BINARY_DIR}/installed-package -DCONFIG=$<CONFIG> -DPLATFORM=${ORVANE_PACKAGE_PLATFORM}
+        -DVERSION=${PROJECT_VERSION} -DFIXTURE=${PROJECT_SOURCE_DIR}/tests/fixtures/desk-speaker.xml
         -DOBJDUMP=${CMAKE_OBJDUMP} "-DEMULATOR=${ORVANE_PACKAGE_EMULATOR}")
     function(orvane_add_package_test name step)
         add_test(NAME ${name}
             COMMAND ${CMAKE_COMMAND} ${ORVANE_PACKAGE_TEST_ARGS} -DSTEP=${step} ${ARGN}
-                    -P ${CMAKE_SOURCE_DIR}/cmake/InstalledPackageTest.cmake)
+                    -P ${PROJECT_SOURCE_DIR}/cmake/InstalledPackageTest.cmake)
         set_tests_properties(${name} PROPERTIES TIMEOUT 300)
-        if(NOT step STREQUAL "install" AND NOT step STREQUAL "package")
-            set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED orvane_installed)
-        endif()
     endfunction()
 
     orvane_add_package_test(orvane_install install)
     set_tests_properties(orvane_install PROPERTIES FIXTURES_SETUP orvane_installed)
     orvane_add_package_test(orvane_package package)
 
-    # The consumer is built with this build's compiler and flags (the
-    # sanitizers' too, so that their runtime comes first in its link).
+    # The consumers are built with this build's compilers and flags (the
+    # sanitizers' too, so that their runtime comes first in the link): one
+    # against the install, two that build the library from this source tree.
     set(ORVANE_CONSUMER_ARGS -DC_COMPILER=${CMAKE_C_COMPILER} "-DC_FLAGS=${CMAKE_C_FLAGS}"
-        "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}")
+        -DCXX_COMPILER=${CMAKE_CXX_COMPILER} "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+        "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}" "-DSHARED_LINKER_FLAGS=${CMAKE_SHARED_LINKER_FLAGS}")
     if(CMAKE_TOOLCHAIN_FILE)
         list(APPEND ORVANE_CONSUMER_ARGS -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
     endif()
-    orvane_add_package_test(orvane_consumer consumer ${ORVANE_CONSUMER_ARGS})
+    foreach(consumer IN ITEMS find-package add-subdirectory fetch-content)
+        string(REPLACE "-" "_" name ${consumer})
+        orvane_add_package_test(orvane_consumer_${name} consumer -DCONSUMER=${consumer} ${ORVANE_CONSUMER_ARGS})
+    endforeach()
+    set_tests_properties(orvane_consumer_find_package PROPERTIES FIXTURES_REQUIRED orvane_installed)
 
     if(WIN32)
         orvane_add_package_test(orvane_version_resource version-resource -DRC_COMPILER=${CMAKE_RC_COMPILER})
@@ -118,5 +148,6 @@ if(ORVANE_BUILD_TESTS)
         find_program(ORVANE_CLANG NAMES clang clang-14 REQUIRED)
         orvane_add_package_test(orvane_import_library import-library -DLLD_LINK=${ORVANE_LLD_LINK}
                                 -DCLANG=${ORVANE_CLANG})
+        set_tests_properties(orvane_version_resource orvane_import_library PROPERTIES FIXTURES_REQUIRED orvane_installed)
     endif()
 endif()

@@ -114,7 +114,7 @@ Outcome Parse(std::string_view bytes, std::size_t storedDepth) {
         outcome.root = std::make_unique<Vell::XmlElement>(parser, storedDepth);
         outcome.stop = parser.cursor;
     } catch (const Vell::Parser::Exception& e) {
-        outcome.message = e.message;
+        outcome.message = e.Message();
         if (!(StartsWith(outcome.message, "Parse past end of buffer: [") ||
               StartsWith(outcome.message, "Skipping wrong character: [")) ||
             outcome.message.back() != ']') {

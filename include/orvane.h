@@ -46,9 +46,11 @@ typedef struct OrvaneDocument* DocumentHandle;
 /*
  * Reads and parses the whole file at `path` (UTF-8). Returns a new handle
  * owned by the caller, or NULL when `path` is NULL or not well-formed UTF-8,
- * the file is missing, unreadable, a directory or 4 GiB or larger, the text
- * is not a well-formed document, or memory runs out. Any well-formed root
- * element gives a handle, whatever its name. The file is not kept open.
+ * the file is missing, unreadable, a directory, a device or a pipe, or
+ * 4 GiB or larger, the text is not a well-formed document, or memory runs
+ * out. Any well-formed root element gives a handle, whatever its name. The
+ * file is not kept open, and while it is read no other reader, writer,
+ * renamer or deleter is locked out.
  */
 ORVANE_API DocumentHandle OpenTuningFile(const char* path);
 

@@ -1,5 +1,6 @@
-// orvane_memory_probe FILE READER: opens FILE with READER (orvane, pugixml or
-// tinyxml2) in a fresh process and prints its memory use as key=value lines:
+// orvane_memory_probe FILE READER: opens FILE with READER (orvane, pugixml,
+// tinyxml2 or rapidxml) in a fresh process and prints its memory use as
+// key=value lines:
 //   file_bytes          the file's size
 //   baseline_rss_bytes  resident memory before opening
 //   open_rss_bytes      resident memory while the document is still open
@@ -8,12 +9,17 @@
 //                       updates its high-water mark lazily)
 // A process of its own per reading, so one reader's peak cannot hide
 // another's. Linux only.
+//
+// orvane_memory_probe --opens=N FILE READER: opens and closes FILE N times
+// and prints nothing; run under callgrind with two values of N, the
+// difference of the instruction counts is the cost of the extra opens alone.
 #include "PeerReaders.h"
 
 #include "orvane.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -71,26 +77,48 @@ bool OpenWithPeer(const std::string& path, std::uint64_t& whileOpen) {
 
 } // namespace
 
+// Opens and releases the file `opens` times; false when it does not open.
+template <class Open>
+bool OpenRepeatedly(const std::string& path, long opens, Open open) {
+    std::uint64_t ignored = 0;
+    for (long i = 0; i < opens; ++i) {
+        if (!open(path, ignored)) return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: " << argv[0] << " FILE orvane|pugixml|tinyxml2\n";
+    const char* program = argv[0];
+    long opens = 0;  // 0: probe memory
+    constexpr std::string_view kOpens = "--opens=";
+    const bool repeated = argc > 1 && std::string_view(argv[1]).substr(0, kOpens.size()) == kOpens;
+    if (repeated) {
+        opens = std::atol(argv[1] + kOpens.size());
+        ++argv;
+        --argc;
+    }
+    if (argc != 3 || (repeated && opens < 1)) {
+        std::cerr << "usage: " << program << " [--opens=N] FILE orvane|pugixml|tinyxml2|rapidxml\n";
         return 2;
     }
     const std::string path = argv[1];
     const std::string_view reader = argv[2];
+    const auto run = [&](auto open) { return opens > 0 ? OpenRepeatedly(path, opens, open) : Probe(path, open); };
     bool opened = false;
     if (reader == "orvane") {
-        opened = Probe(path, OpenWithOrvane);
+        opened = run(OpenWithOrvane);
     } else if (reader == Orvane::Bench::PugixmlPeer::kName) {
-        opened = Probe(path, OpenWithPeer<Orvane::Bench::PugixmlPeer>);
+        opened = run(OpenWithPeer<Orvane::Bench::PugixmlPeer>);
     } else if (reader == Orvane::Bench::Tinyxml2Peer::kName) {
-        opened = Probe(path, OpenWithPeer<Orvane::Bench::Tinyxml2Peer>);
+        opened = run(OpenWithPeer<Orvane::Bench::Tinyxml2Peer>);
+    } else if (reader == Orvane::Bench::RapidxmlPeer::kName) {
+        opened = run(OpenWithPeer<Orvane::Bench::RapidxmlPeer>);
     } else {
-        std::cerr << argv[0] << ": unknown reader '" << reader << "'\n";
+        std::cerr << program << ": unknown reader '" << reader << "'\n";
         return 2;
     }
     if (!opened) {
-        std::cerr << argv[0] << ": " << reader << " could not open " << path << "\n";
+        std::cerr << program << ": " << reader << " could not open " << path << "\n";
         return 1;
     }
     return 0;

@@ -4,7 +4,7 @@
 
 #include "api/Document.h"
 #include "api/ExceptionBarrier.h"
-#include "api/ResultText.h"
+#include "tuning/ResultText.h"
 #include "xml/DocumentLoader.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "orvane.h"
 
 #include "api/ExceptionBarrier.h"
-#include "api/ResultText.h"
+#include "tuning/ResultText.h"
 #include "xml/DocumentLoader.h"
 
 #include <memory>

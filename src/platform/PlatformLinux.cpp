@@ -1,11 +1,15 @@
 // Linux side of the platform layer: a strict UTF-8 check that agrees with the
-// Windows conversion, opening by the path's bytes, and transparent huge
-// pages for large read buffers.
+// Windows conversion, opening and reading by the path's bytes, and
+// transparent huge pages for large read buffers.
 #include "platform/Platform.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace Orvane::Platform {
@@ -55,10 +59,39 @@ bool OpenForSharedReading(std::filebuf& file, const std::string& path) {
     return file.open(name, std::ios::in | std::ios::binary) != nullptr;
 }
 
-std::uint64_t FileSizeHint(const std::string& path) {
+SharedFile::~SharedFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool SharedFile::Open(const std::string& path) {
+    const char* name = path.c_str();  // the path ends at its first NUL
+    if (!IsWellFormedUtf8(std::string_view(name, std::strlen(name)))) return false;
+    // O_NONBLOCK: a FIFO without a writer opens at once instead of waiting
+    // for one, and so does a device that waits for a carrier. Whatever it
+    // opened, only a regular file is kept, checked on the descriptor itself
+    // so that nothing can be swapped in between.
+    int descriptor;
+    do {
+        descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return false;
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    return static_cast<std::uint64_t>(info.st_size);
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return false;
+    }
+    descriptor_ = descriptor;
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+std::size_t SharedFile::Read(char* into, std::size_t count) noexcept {
+    if (count > SSIZE_MAX) count = SSIZE_MAX;
+    for (;;) {
+        const ssize_t got = ::read(descriptor_, into, count);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return 0;
+    }
 }
 
 void HintLargeBuffer(void* data, std::size_t size) noexcept {

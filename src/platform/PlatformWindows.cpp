@@ -1,6 +1,5 @@
-// Windows side of the platform layer: MultiByteToWideChar in its strict mode
-// and wide-path opening. The C runtime opens files without denying other
-// readers or writers.
+// Windows side of the platform layer: MultiByteToWideChar in its strict mode,
+// and opening and reading files through CreateFileW and ReadFile.
 #include "platform/Platform.h"
 
 #include <windows.h>
@@ -35,11 +34,63 @@ bool OpenForSharedReading(std::filebuf& file, const std::string& path) {
     return file.open(wide.c_str(), std::ios::in | std::ios::binary) != nullptr;
 }
 
-std::uint64_t FileSizeHint(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
+std::wstring OpenablePath(const std::wstring& path) {
+    // Already in a namespace of its own (\\?\ or \\.\): exactly as given.
+    if (path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' && (path[2] == L'?' || path[2] == L'.') &&
+        path[3] == L'\\') {
+        return path;
+    }
+    // A relative path can be short while the path it names is not, so the
+    // absolute form decides.
+    const DWORD units = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (units == 0) return path;
+    std::wstring full(units, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), units, &full[0], nullptr);
+    if (written == 0 || written >= units) return path;
+    full.resize(written);
+    if (full.size() < MAX_PATH) return path;
+    // The \\?\ form is taken literally: no slash is turned round for it.
+    for (wchar_t& unit : full) {
+        if (unit == L'/') unit = L'\\';
+    }
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+SharedFile::~SharedFile() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    if (errorModeSet_) SetThreadErrorMode(previousErrorMode_, nullptr);
+}
+
+bool SharedFile::Open(const std::string& path) {
     const std::wstring wide = Utf8ToWide(path);
-    if (wide.empty() || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (wide.empty()) return false;
+    const std::wstring name = OpenablePath(wide);
+    // An empty removable drive or a failing disk fails the call instead of
+    // asking the user in a system dialog inside the host.
+    DWORD previous = 0;
+    if (SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous)) {
+        previousErrorMode_ = previous;
+        errorModeSet_ = true;
+    }
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    handle_ = handle;
+    // Consoles, devices and pipes could block a read or never end; a folder
+    // does not open without FILE_FLAG_BACKUP_SEMANTICS.
+    LARGE_INTEGER size;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) || size.QuadPart < 0) return false;
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    return true;
+}
+
+std::size_t SharedFile::Read(char* into, std::size_t count) noexcept {
+    if (handle_ == nullptr) return 0;
+    DWORD got = 0;
+    const DWORD ask = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);  // 1 GiB reads at most
+    if (!ReadFile(handle_, into, ask, &got, nullptr)) return 0;
+    return got;
 }
 
 // Large pages on Windows need a privilege that host processes rarely hold,

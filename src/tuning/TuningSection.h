@@ -1,7 +1,7 @@
 // Formatting one tuning section of a profile into a result text.
 #pragma once
 
-#include "api/ResultText.h"
+#include "tuning/ResultText.h"
 #include "tuning/ConstantTable.h"
 #include "xml/XmlElement.h"
 

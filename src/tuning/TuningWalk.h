@@ -1,7 +1,7 @@
 // Selecting an endpoint and profile, and building the tuning text.
 #pragma once
 
-#include "api/ResultText.h"
+#include "tuning/ResultText.h"
 #include "tuning/ConstantTable.h"
 #include "xml/XmlElement.h"
 

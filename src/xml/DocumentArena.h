@@ -1,7 +1,8 @@
 // Vell::DocumentArena: the storage behind one document's tree. Nodes, lists
 // and texts are carved from blocks and released all at once with the root,
 // so building a tree costs one allocation per block instead of several per
-// element. Names are carved from blocks of their own.
+// element. The arena also keeps the document's bytes, which the texts of
+// the tree point into.
 #pragma once
 
 #include "xml/ByteString.h"
@@ -30,41 +31,32 @@ public:
     // (a power of two no larger than that of std::max_align_t).
     void* Allocate(std::size_t bytes, std::size_t alignment) { return AllocateIn(main_, bytes, alignment); }
 
-    // A copy of `text` in the arena. Documents are shorter than 4 GiB, so a
-    // text's length fits the stored 32 bits.
-    ByteString Copy(std::string_view text) { return CopyIn(main_, text); }
-
-    // A copy of a tag or attribute name, kept with the other names and apart
-    // from nodes and values: the parser compares each name it reads with
-    // names it stored before, and packed together those stay in a few cache
-    // lines and pages.
-    ByteString CopyName(std::string_view text) { return CopyIn(names_, text); }
-
-    // A copy of `text` in the arena, then rewritten in place by
-    // `rewrite(bytes, length)`, which returns the new length (no longer than
-    // the old one).
-    template <class Rewrite>
-    ByteString CopyRewritten(std::string_view text, Rewrite rewrite) {
-        if (text.empty()) return ByteString();
-        char* stored = StoreLength(main_, text.size());
-        std::memcpy(stored + sizeof(std::uint32_t), text.data(), text.size());
-        const auto length = static_cast<std::uint32_t>(rewrite(stored + sizeof(std::uint32_t), text.size()));
-        std::memcpy(stored, &length, sizeof length);
-        return ByteString(stored);
+    // `text`, a range of bytes that lives as long as the arena (the
+    // document's own bytes, or bytes the arena holds), as a ByteString.
+    ByteString Text(std::string_view text) {
+        if (ByteString::FitsWord(text.data(), text.size())) return ByteString::Word(text.data(), text.size());
+        return StoreLongText(text);
     }
 
-    // Builds `count` nodes from `sources` in the arena, side by side after
-    // their count, as a NodeList reads them. Nodes in the arena own nothing
-    // and are never destroyed one by one.
+    // Keeps `text` until the arena is destroyed: the document bytes that the
+    // tree's texts point into.
+    void KeepText(std::shared_ptr<char[]> text) { text_ = std::move(text); }
+
+    // Builds `count` nodes from `sources` in the arena, side by side, as a
+    // NodeList reads them (with their count in front only where the list
+    // needs it). Nodes in the arena own nothing and are never destroyed one
+    // by one.
     template <class Node, class Source>
     NodeList<Node> CopyList(const Source* sources, std::size_t count) {
         if (count == 0) return NodeList<Node>();
         static_assert(alignof(Node) <= sizeof(std::size_t), "nodes are aligned like pointers");
-        char* block = static_cast<char*>(Allocate(sizeof(std::size_t) + count * sizeof(Node), sizeof(std::size_t)));
-        *reinterpret_cast<std::size_t*>(block) = count;
-        Node* first = reinterpret_cast<Node*>(block + sizeof(std::size_t));
+        const std::size_t front = NodeList<Node>::NeedsStoredCount(count) ? sizeof(std::size_t) : 0;
+        char* block = static_cast<char*>(Allocate(front + count * sizeof(Node), sizeof(std::size_t)));
+        if (front != 0) *reinterpret_cast<std::size_t*>(block) = count;
+        Node* first = reinterpret_cast<Node*>(block + front);
+        if (!NodeList<Node>::FitsWord(first)) throw std::bad_alloc();
         for (std::size_t i = 0; i < count; ++i) new (first + i) Node(sources[i]);
-        return NodeList<Node>(first);
+        return NodeList<Node>(first, count);
     }
 
 private:
@@ -85,25 +77,13 @@ private:
     }
     void* AllocateFromNewBlock(Region& region, std::size_t bytes);
 
-    // Storage for a text of `length` bytes, its length written in front.
-    char* StoreLength(Region& region, std::size_t length) {
-        const auto stored = static_cast<std::uint32_t>(length);
-        char* block = static_cast<char*>(AllocateIn(region, sizeof stored + length, 1));
-        std::memcpy(block, &stored, sizeof stored);
-        return block;
-    }
+    ByteString StoreLongText(std::string_view text);
+    void MakeRoomForBlock();
 
-    ByteString CopyIn(Region& region, std::string_view text) {
-        if (text.empty()) return ByteString();
-        char* stored = StoreLength(region, text.size());
-        std::memcpy(stored + sizeof(std::uint32_t), text.data(), text.size());
-        return ByteString(stored);
-    }
-
+    std::shared_ptr<char[]> text_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockSize_;
     Region main_;
-    Region names_;
 };
 
 } // namespace Vell

@@ -1,11 +1,13 @@
-// Loading a tuning file: read it whole, parse its root element over the
-// bytes, then drop the bytes (the tree holds its own copies).
+// Loading a tuning file: read it whole, then parse its root element over the
+// bytes, which the tree keeps: its texts are views into them. A cursor fault
+// keeps them too, since its message quotes them.
 #include "xml/DocumentLoader.h"
 
-#include "xml/Parser.h"
 #include "xml/StringUtil.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace Vell {
 
@@ -14,9 +16,8 @@ namespace {
 std::unique_ptr<XmlElement> Load(const std::string& path, std::size_t storedDepth) {
     // A document's length is a 32-bit count; a longer file is refused rather
     // than parsed as a truncated prefix.
-    const StringUtil::FileBytes text = StringUtil::LoadFileBytes(path, UINT32_MAX);
-    Parser parser(text.data.get(), text.size);
-    return std::make_unique<XmlElement>(parser, storedDepth);
+    StringUtil::FileBytes file = StringUtil::LoadFileBytes(path, UINT32_MAX);
+    return std::make_unique<XmlElement>(std::shared_ptr<char[]>(std::move(file.data)), file.size, storedDepth);
 }
 
 } // namespace

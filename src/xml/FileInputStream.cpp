@@ -1,4 +1,4 @@
-// Opening a document file, and reading it whole into memory.
+// Vell::FileInputStream, and reading a document file whole into memory.
 #include "xml/FileInputStream.h"
 
 #include "platform/Platform.h"
@@ -52,27 +52,25 @@ private:
 };
 
 // Reads the file at `path` whole into `text` (a std::string or a
-// ReadBuffer), in large blocks straight into it until the stream ends. The
-// file's current size only sizes the first buffer (one byte more, so that
-// the end is seen without growing); a file that grows or shrinks meanwhile
-// still reads to its end. A read error ends the text where it happened.
+// ReadBuffer), in large reads straight into it until the file ends. The size
+// of the open file sizes the buffer (one byte more, so that the end is seen
+// without growing); a file that grows or shrinks meanwhile still reads to its
+// end. A read error ends the text where it happened.
 template <class Text>
 void ReadWholeFile(const std::string& path, std::uint64_t maxBytes, Text& text) {
-    FileInputStream stream(path);
-    if (!stream.is_open()) throw StringUtil::Exception("unable to open file '" + path + "'");
+    Orvane::Platform::SharedFile file;
+    if (!file.Open(path)) throw StringUtil::Exception("unable to open file '" + path + "'");
 
     constexpr std::size_t kBlock = 64 * 1024;
-    const std::uint64_t hint = Orvane::Platform::FileSizeHint(path);
-    if (hint > maxBytes) throw StringUtil::Exception("file too large '" + path + "'");
-    if (hint < text.max_size()) text.resize(static_cast<std::size_t>(hint) + 1);
+    const std::uint64_t size = file.Size();
+    if (size > maxBytes) throw StringUtil::Exception("file too large '" + path + "'");
+    if (size < text.max_size()) text.resize(static_cast<std::size_t>(size) + 1);
     std::size_t length = 0;
-    std::streambuf& buffer = *stream.rdbuf();
     for (;;) {
         if (text.size() == length) text.resize(text.size() < kBlock ? kBlock : text.size() * 2);
-        const std::streamsize got =
-            buffer.sgetn(text.data() + length, static_cast<std::streamsize>(text.size() - length));
-        if (got <= 0) break;
-        length += static_cast<std::size_t>(got);
+        const std::size_t got = file.Read(text.data() + length, text.size() - length);
+        if (got == 0) break;
+        length += got;
         if (length > maxBytes) throw StringUtil::Exception("file too large '" + path + "'");
     }
     text.resize(length);

@@ -8,25 +8,59 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VELL_SCAN_SSE2 1
+#endif
+
 namespace Vell {
 
-// A set of bytes as a lookup table, built from a zero-terminated member list.
+// A set of up to eight bytes, built from a zero-terminated member list: a
+// lookup table for single bytes, and for testing sixteen bytes at a time the
+// members themselves. A set holding all of tab, LF, CR and space tests them
+// as "at most 0x20", one comparison instead of four; the few other control
+// bytes that this also matches are ruled out through the table.
 class ByteSet {
 public:
-    constexpr explicit ByteSet(const char* members) : table_{} {
-        for (; *members != '\0'; ++members) {
-            table_[static_cast<unsigned char>(*members)] = true;
+    static constexpr int kMaxMembers = 8;
+
+    constexpr explicit ByteSet(const char* members) : table_{}, members_{}, count_(0), spaces_(false) {
+        for (const char* m = members; *m != '\0'; ++m) table_[static_cast<unsigned char>(*m)] = true;
+        spaces_ = table_['\t'] && table_['\n'] && table_['\r'] && table_[' '];
+        for (const char* m = members; *m != '\0' && count_ < kMaxMembers; ++m) {
+            const auto b = static_cast<unsigned char>(*m);
+            if (spaces_ && b <= 0x20) continue;
+            members_[static_cast<std::size_t>(count_++)] = *m;
         }
     }
     constexpr bool Contains(char c) const { return table_[static_cast<unsigned char>(c)]; }
 
+#ifdef VELL_SCAN_SSE2
+    // Bit i is set when byte i of the 16 at `p` may be a member: every member
+    // has its bit set, and a set bit that is no member fails Contains.
+    unsigned Candidates16(const char* p) const {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i found = _mm_setzero_si128();
+        if (spaces_) found = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x20)), bytes);
+        for (int i = 0; i < count_; ++i) {
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(members_[static_cast<std::size_t>(i)])));
+        }
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+    }
+    // Whether Candidates16 can report a byte that is no member.
+    constexpr bool Approximate() const { return spaces_; }
+#endif
+
 private:
     std::array<bool, 256> table_;
+    std::array<char, kMaxMembers> members_;
+    int count_;
+    bool spaces_;
 };
 
 class Parser {
 public:
-    using Exception = ReaderException<Parser>;
+    using Exception = ParserException;
 
     Parser(const char* text, std::size_t length) : begin(text), end(text + length), cursor(text) {}
 
@@ -48,14 +82,25 @@ public:
 
     // Moves to the next `c` at or after the cursor, without consuming it.
     const char* SkipTo(char c) {
+        cursor = Find(cursor, end, c);
         if (cursor == end) RaisePastEnd();
-        const void* found = std::memchr(cursor, static_cast<unsigned char>(c), static_cast<std::size_t>(end - cursor));
-        if (found == nullptr) {
-            cursor = end;
-            RaisePastEnd();
-        }
-        cursor = static_cast<const char*>(found);
         return cursor;
+    }
+
+    // The first `c` in [from, to), or `to`. Sixteen bytes a step, without a
+    // call into the C runtime, whose memchr is slow on some systems.
+    static const char* Find(const char* from, const char* to, char c) {
+        const char* p = from;
+#ifdef VELL_SCAN_SSE2
+        const __m128i wanted = _mm_set1_epi8(c);
+        for (; to - p >= 16; p += 16) {
+            const auto found = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted)));
+            if (found != 0) return p + __builtin_ctz(found);
+        }
+#endif
+        while (p != to && *p != c) ++p;
+        return p;
     }
 
     // Moves to the next byte at or after the cursor that is in `set`, without
@@ -63,14 +108,14 @@ public:
     const char* ScanToAny(const char* set) { return ScanToAny(ByteSet(set)); }
     const char* ScanToAny(const ByteSet& set) {
         const char* p = cursor;
-        // Four bytes a round while four remain, so the end is tested once a
-        // round instead of once a byte.
-        for (; end - p >= 4; p += 4) {
-            if (set.Contains(p[0])) return cursor = p;
-            if (set.Contains(p[1])) return cursor = p + 1;
-            if (set.Contains(p[2])) return cursor = p + 2;
-            if (set.Contains(p[3])) return cursor = p + 3;
+#ifdef VELL_SCAN_SSE2
+        for (; end - p >= 16; p += 16) {
+            for (unsigned found = set.Candidates16(p); found != 0; found &= found - 1) {
+                const char* at = p + __builtin_ctz(found);
+                if (!set.Approximate() || set.Contains(*at)) return cursor = at;
+            }
         }
+#endif
         while (p != end && !set.Contains(*p)) ++p;
         cursor = p;
         if (p == end) RaisePastEnd();
@@ -80,13 +125,16 @@ public:
     // Moves over the bytes in `set`; stops at the first other byte or the end.
     const char* SkipAny(const char* set) { return SkipAny(ByteSet(set)); }
     const char* SkipAny(const ByteSet& set) {
+        // Runs are short (mostly one space or none), so bytes are tested
+        // one at a time.
         const char* p = cursor;
         while (p != end && set.Contains(*p)) ++p;
         cursor = p;
         return p;
     }
 
-    // Throws Exception with "<message>: [<text from the cursor to the end>]".
+    // Throws Exception with "<message>: [<text from the cursor to the end>]";
+    // the message refers to this parser's text until it is read.
     [[noreturn]] void RaiseError(const char* message) const;
 
     bool AtEnd() const { return cursor == end; }

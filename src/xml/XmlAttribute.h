@@ -1,5 +1,5 @@
 // Vell::XmlAttribute: one attribute of an element, as the parser stored it.
-// Its texts are copies held by the document's arena.
+// Its texts are views into the document's bytes, held by the root.
 #pragma once
 
 #include "xml/ByteString.h"
@@ -8,12 +8,13 @@ namespace Vell {
 
 class XmlAttribute {
 public:
-    XmlAttribute(ByteString name_, ByteString value_, ByteString prefix_)
-        : prefix(prefix_), name(name_), value(value_) {}
+    XmlAttribute(ByteString name_, ByteString value_) : name(name_), value(value_) {}
 
-    ByteString prefix;  // always empty as the parser builds it
-    ByteString name;    // exactly as written, not split at a colon
-    ByteString value;   // between the quotes, references resolved, untrimmed
+    // Attribute names are never split at a colon, so every attribute's
+    // prefix is the same empty text, kept once for all of them.
+    static const ByteString prefix;
+    ByteString name;   // exactly as written, not split at a colon
+    ByteString value;  // between the quotes, references resolved, untrimmed
 };
 
 } // namespace Vell

@@ -4,12 +4,13 @@
 //
 // The descent over nested elements keeps its own stack of open elements
 // instead of recursing, so the depth of a document never reaches the
-// machine stack. Nodes and texts go into the root's arena; each element's
+// machine stack. The root keeps the document's bytes, and every stored text
+// is a view into them (references are decoded in place, since decoding
+// never lengthens a text). Nodes go into the root's arena; each element's
 // lists are gathered on scratch stacks and copied into the arena once
 // complete.
 #include "xml/XmlElement.h"
 
-#include "xml/NameCache.h"
 #include "xml/StringUtil.h"
 
 #include <algorithm>
@@ -67,8 +68,7 @@ std::string_view TrimWhiteSpace(std::string_view text) {
 // the memory of a released document is reused by the next one; larger
 // blocks tend to be mapped fresh from the system, and every page of them
 // then faults in again on each open.
-std::size_t ArenaBlockSize(const Parser& parser) {
-    const auto textSize = static_cast<std::size_t>(parser.end - parser.cursor);
+std::size_t ArenaBlockSize(std::size_t textSize) {
     return std::clamp<std::size_t>(textSize / 2, 4096, std::size_t{64} << 10);
 }
 
@@ -78,8 +78,13 @@ class XmlElement::Builder {
 public:
     // Elements deeper than `storedDepth` (the root is at depth 1) are read
     // and checked but not stored.
-    Builder(Parser& parser, DocumentArena& arena, std::size_t storedDepth)
-        : parser_(parser), arena_(arena), storedDepth_(storedDepth) {}
+    // `text` is the parser's text, writable: references are decoded over it.
+    Builder(Parser& parser, char* text, DocumentArena& arena, std::size_t storedDepth)
+        : parser_(parser),
+          text_(text),
+          arena_(arena),
+          storedDepth_(storedDepth),
+          addressesFit_(ByteString::FitsWord(parser.end, 0)) {}
 
     // Reads the root and its subtree into `root`.
     void Parse(XmlElement& root);
@@ -102,25 +107,61 @@ private:
     void ParseCloseTag(const TagName& tag);
     ByteString StoreText(std::string_view raw);
     ByteString StoreDecoded(std::string_view raw);
-    ByteString StoreName(std::string_view name);
+    // `text`, bytes of the document, as a stored text.
+    ByteString Stored(std::string_view text) {
+        if (addressesFit_ && text.size() < ByteString::kLongLength) return ByteString::Word(text.data(), text.size());
+        return arena_.Text(text);
+    }
 
     Parser& parser_;
+    char* const text_;
     DocumentArena& arena_;
     const std::size_t storedDepth_;
+    // Whether every address in the document fits a ByteString word.
+    const bool addressesFit_;
     std::vector<XmlAttribute> attributes_;  // of the start tag being read
     // The stored elements being read: each open element, followed by its
     // completed children, innermost last. A list moves into the arena when
     // its element closes.
     std::vector<Record> records_;
     std::vector<OpenElement> open_;
-    NameCache names_;
 };
 
 XmlElement::XmlElement(Parser& parser) : XmlElement(parser, static_cast<std::size_t>(kMaxDepth)) {}
 
+const ByteString XmlAttribute::prefix;
+
+// Parses a copy of the rest of the parser's text, then moves the parser's
+// cursor as far as the copy's cursor went, also on a fault.
 XmlElement::XmlElement(Parser& parser, std::size_t storedDepth)
-    : arena_(std::make_unique<DocumentArena>(ArenaBlockSize(parser))) {
-    Builder(parser, *arena_, storedDepth).Parse(*this);
+    : arena_(std::make_unique<DocumentArena>(ArenaBlockSize(static_cast<std::size_t>(parser.end - parser.cursor)))) {
+    const auto size = static_cast<std::size_t>(parser.end - parser.cursor);
+    std::shared_ptr<char[]> copy(new char[size != 0 ? size : 1]);
+    if (size != 0) std::memcpy(copy.get(), parser.cursor, size);
+    Parser inner(copy.get(), size);
+    struct CursorFollower {
+        Parser& outer;
+        const Parser& inner;
+        const char* start;
+        ~CursorFollower() { outer.cursor = start + (inner.cursor - inner.begin); }
+    } follow{parser, inner, parser.cursor};
+    ParseKept(copy, inner, storedDepth);
+}
+
+XmlElement::XmlElement(std::shared_ptr<char[]> text, std::size_t size, std::size_t storedDepth)
+    : arena_(std::make_unique<DocumentArena>(ArenaBlockSize(size))) {
+    Parser parser(text.get(), size);
+    ParseKept(text, parser, storedDepth);
+}
+
+void XmlElement::ParseKept(const std::shared_ptr<char[]>& text, Parser& parser, std::size_t storedDepth) {
+    arena_->KeepText(text);
+    try {
+        Builder(parser, text.get(), *arena_, storedDepth).Parse(*this);
+    } catch (Parser::Exception& fault) {
+        fault.KeepText(text);
+        throw;
+    }
 }
 
 const XmlElement* XmlElement::FindChild(std::string_view childName) const noexcept {
@@ -137,17 +178,17 @@ const XmlAttribute* XmlElement::FindAttribute(std::string_view attributeName) co
     return nullptr;
 }
 
-// A stored text: references resolved, copied into the arena.
+// A stored text: references resolved.
 ByteString XmlElement::Builder::StoreText(std::string_view raw) {
-    if (raw.find('&') == std::string_view::npos) return arena_.Copy(raw);
+    if (Parser::Find(raw.data(), raw.data() + raw.size(), '&') == raw.data() + raw.size()) return Stored(raw);
     return StoreDecoded(raw);
 }
 
+// Decodes `raw`, which lies in the text behind the cursor, over itself.
 ByteString XmlElement::Builder::StoreDecoded(std::string_view raw) {
-    return arena_.CopyRewritten(raw, StringUtil::DecodeCharacterReferencesInPlace);
+    char* bytes = text_ + (raw.data() - parser_.begin);
+    return Stored(std::string_view(bytes, StringUtil::DecodeCharacterReferencesInPlace(bytes, raw.size())));
 }
-
-ByteString XmlElement::Builder::StoreName(std::string_view name) { return names_.Store(name, arena_); }
 
 // Reads from just behind the '<' that may open the element (declarations,
 // comments and the like may come first) up to the start of the content,
@@ -185,8 +226,8 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
         tag.name = View(p, q);
     }
     if (record != nullptr) {
-        record->prefix = StoreName(tag.prefix);
-        record->name = StoreName(tag.name);
+        record->prefix = Stored(tag.prefix);
+        record->name = Stored(tag.name);
     }
 
     // The byte at q, not the byte at the cursor, decides each step.
@@ -209,10 +250,9 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
                 if (hasReference) valueEnd = parser.SkipTo(quote);
                 q = parser.Expect(quote);
                 if (record != nullptr) {
-                    const ByteString name = StoreName(View(nameBegin, nameEnd));
                     const std::string_view value = View(valueBegin, valueEnd);
-                    attributes_.emplace_back(name, hasReference ? StoreDecoded(value) : arena_.Copy(value),
-                                             ByteString());
+                    attributes_.emplace_back(Stored(View(nameBegin, nameEnd)),
+                                             hasReference ? StoreDecoded(value) : Stored(value));
                 }
             }
             // Without a quote the value is dropped; its bytes are read as the

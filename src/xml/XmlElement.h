@@ -28,7 +28,9 @@ public:
     static constexpr int kMaxDepth = 256;
 
     // Parses one element, its attributes, text and whole subtree, starting
-    // where the parser's cursor stands, and leaves the cursor just behind it.
+    // where the parser's cursor stands, and leaves the cursor just behind it
+    // (or, on a fault, where the fault was found). The tree keeps a copy of
+    // the bytes from the cursor on, so the parser's text need not outlive it.
     // Throws Parser::Exception, XmlElement::Exception or std::bad_alloc; a
     // failed construction leaves nothing allocated.
     explicit XmlElement(Parser& parser);
@@ -37,6 +39,11 @@ public:
     // `storedDepth` (the root is at depth 1) are only checked, not stored:
     // for queries that read no further down than that.
     XmlElement(Parser& parser, std::size_t storedDepth);
+
+    // The same parse over the `size` bytes of `text`, which the tree keeps:
+    // its texts are views into those bytes, and references are decoded in
+    // place. A cursor fault keeps them as well, for its message.
+    XmlElement(std::shared_ptr<char[]> text, std::size_t size, std::size_t storedDepth);
 
     XmlElement(const XmlElement&) = delete;
     XmlElement& operator=(const XmlElement&) = delete;
@@ -65,6 +72,9 @@ private:
         NodeList<XmlElement> children;
     };
 
+    // Parses `parser`, which reads the `text` that the arena keeps, into this root.
+    void ParseKept(const std::shared_ptr<char[]>& text, Parser& parser, std::size_t storedDepth);
+
     explicit XmlElement(const Record& record)
         : prefix(record.prefix),
           name(record.name),
@@ -72,7 +82,7 @@ private:
           attributes(record.attributes),
           children(record.children) {}
 
-    // Set on the root only: the storage of the whole tree.
+    // Set on the root only: the storage of the whole tree, and its bytes.
     std::unique_ptr<DocumentArena> arena_;
 };
 

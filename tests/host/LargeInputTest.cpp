@@ -1,6 +1,7 @@
 // Deep and large documents through the exports: nesting far past the bound
 // on a small thread stack, long runs of siblings, multi-megabyte values and
-// reference chains, and a tuning text at the result text's size limit.
+// reference chains, a tuning text at the result text's size limit, and the
+// memory of a large document that fails at its start.
 #include "Exports.h"
 #include "ScratchFiles.h"
 
@@ -8,10 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace HostTests {
 namespace {
@@ -120,6 +130,49 @@ TEST_F(LargeInputTest, ATuningTextStopsAtTheSizeLimit) {
     ASSERT_TRUE(smallText.has_value());
     EXPECT_EQ(smallText->size(), length(2));
 }
+
+#ifndef _WIN32
+// The peak resident memory of this process so far, from /proc (VmHWM).
+std::uint64_t PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+// A fault near the start of a large document costs the document's own memory
+// and no more: its message, which would quote the rest, is never composed.
+// Measured in a child process, whose high-water mark starts where it forked.
+TEST_F(LargeInputTest, MultiMegabyteDocumentBrokenAtItsStartPeaksAtItsOwnSize) {
+#ifdef ORVANE_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' own memory hides the figure";
+#endif
+    constexpr std::size_t kSize = std::size_t{300} << 20;
+    const std::string path = TempPath("broken-at-four.xml");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "<a/ ";  // the fault: byte 4 should be '>'
+        const std::string block(1 << 20, 'x');
+        for (std::size_t written = 4; written < kSize; written += block.size()) {
+            out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), kSize - written)));
+        }
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::uint64_t before = PeakResidentBytes();
+        const bool opened = api.OpenTuningFile(path.c_str()) != nullptr;
+        const std::uint64_t grown = PeakResidentBytes() - before;
+        _exit(opened ? 2 : grown <= kSize + kSize / 10 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::remove(path.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the peak passed 1.1 times the file; 2: the document opened";
+}
+#endif
 
 } // namespace
 } // namespace HostTests

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <fstream>
 #include <string>
 
 #ifdef _WIN32
@@ -114,6 +116,45 @@ TEST(DocumentLoaderTest, LoadTuningFilePassesParseFailuresOn) {
     ScratchFile broken("loader_broken.xml", "<a></b>");
     EXPECT_THROW(Vell::LoadTuningFile(broken.path()), Vell::XmlElement::Exception);
     EXPECT_THROW(Vell::LoadTuningFile("loader_missing.xml"), StringUtil::Exception);
+}
+
+// The loader releases its text as the fault leaves it; the message, composed
+// only when read, still quotes the rest byte for byte (NUL included), and so
+// do copies made from it later.
+TEST(DocumentLoaderTest, ACursorFaultQuotesTheRestAfterTheLoaderReturned) {
+    ScratchFile file("loader_fault.xml", "<a/ \0z>"s);
+    std::exception_ptr fault;
+    try {
+        Vell::LoadTuningFile(file.path());
+    } catch (...) {
+        fault = std::current_exception();
+    }
+    ASSERT_TRUE(fault);
+    try {
+        std::rethrow_exception(fault);
+    } catch (const Vell::Parser::Exception& e) {
+        const Vell::Parser::Exception copy(e);
+        EXPECT_EQ(copy.Message(), "Skipping wrong character: [ \0z>]"s);
+        EXPECT_EQ(e.Message(), copy.Message());
+        EXPECT_STREQ(e.what(), "Skipping wrong character: [ ");
+    }
+}
+
+// The size at open sizes the buffer; a file that grows before or while it is
+// read is still read to its end.
+TEST(DocumentLoaderTest, AnOpenFileReadsToItsEndWhateverItsSizeWasAtOpen) {
+    ScratchFile file("loader_growing.bin", "first");
+    Orvane::Platform::SharedFile shared;
+    ASSERT_TRUE(shared.Open(file.path()));
+    EXPECT_EQ(shared.Size(), 5u);
+    {
+        std::ofstream more(file.path(), std::ios::binary | std::ios::app);
+        more << "+more";
+    }
+    char bytes[32];
+    std::size_t length = 0;
+    for (std::size_t got; (got = shared.Read(bytes + length, 3)) != 0;) length += got;
+    EXPECT_EQ(std::string(bytes, length), "first+more");
 }
 
 TEST(DocumentLoaderTest, AnOpenStreamLocksNoOtherReaderOrWriterOut) {

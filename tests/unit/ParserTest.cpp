@@ -112,7 +112,7 @@ TEST(ParserTest, ExceptionsAreStandardExceptionsThatKeepTheirMessageWhenCopied) 
     } catch (const std::exception& e) {
         const Parser::Exception copy = dynamic_cast<const Parser::Exception&>(e);
         EXPECT_STREQ(copy.what(), "Skipping wrong character: [?]");
-        EXPECT_EQ(copy.message, "Skipping wrong character: [?]");
+        EXPECT_EQ(copy.Message(), "Skipping wrong character: [?]");
     }
 }
 

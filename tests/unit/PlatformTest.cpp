@@ -66,6 +66,30 @@ TEST(PlatformTest, Utf8ToWideConvertsUpToTheFirstNul) {
     EXPECT_EQ(Orvane::Platform::Utf8ToWide("\xF0\x9F\x8E\xB5"), std::wstring(L"\xD83C\xDFB5"));
     EXPECT_EQ(Orvane::Platform::Utf8ToWide(""), L"");
 }
+
+// Paths reach CreateFileW unchanged unless their absolute form is MAX_PATH
+// or longer; then they go in the extended form, with backslashes only.
+TEST(PlatformTest, LongPathsAreGivenTheExtendedForm) {
+    const std::wstring longName(300, L'n');
+    struct Case {
+        const char* name;
+        std::wstring path;
+        std::wstring expected;
+    } cases[] = {
+        {"short absolute", L"C:/tuning/device.xml", L"C:/tuning/device.xml"},
+        {"short relative", L"device.xml", L"device.xml"},
+        {"device", L"CON", L"CON"},
+        {"already extended", L"\\\\?\\C:\\" + longName, L"\\\\?\\C:\\" + longName},
+        {"device namespace", L"\\\\.\\pipe\\" + longName, L"\\\\.\\pipe\\" + longName},
+        {"long, forward slashes", L"C:/" + longName + L"/./f.xml", L"\\\\?\\C:\\" + longName + L"\\f.xml"},
+        {"long, mixed slashes", L"C:\\" + longName + L"/x/../f.xml", L"\\\\?\\C:\\" + longName + L"\\f.xml"},
+        {"long share", L"\\\\server\\share\\" + longName, L"\\\\?\\UNC\\server\\share\\" + longName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Orvane::Platform::OpenablePath(c.path), c.expected);
+    }
+}
 #endif
 
 } // namespace

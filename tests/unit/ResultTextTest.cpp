@@ -1,5 +1,5 @@
 // Line layout and growth of result texts, and whole-or-empty buffer writes.
-#include "api/ResultText.h"
+#include "tuning/ResultText.h"
 
 #include <gtest/gtest.h>
 

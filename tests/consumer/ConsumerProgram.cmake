@@ -1,12 +1,6 @@
-# A host project of its own: finds the installed Orvane package and builds a
-# C program against it, as a host developer's project does. The installed-
-# package test configures it with the library's own toolchain and flags.
-cmake_minimum_required(VERSION 3.25)
-project(OrvaneConsumer LANGUAGES C)
-
-find_package(Orvane CONFIG REQUIRED)
-
-add_executable(orvane_consumer consumer.c)
+# The host program every consumer project builds from consumer.c, linked
+# with Orvane::Orvane however the project got that target.
+add_executable(orvane_consumer ${CMAKE_CURRENT_LIST_DIR}/consumer.c)
 target_link_libraries(orvane_consumer PRIVATE Orvane::Orvane)
 target_compile_options(orvane_consumer PRIVATE -Wall -Wextra -Wpedantic -Werror)
 set_target_properties(orvane_consumer PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)

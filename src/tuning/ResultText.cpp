@@ -1,6 +1,6 @@
 // Result texts: CR LF separated lines grown by doubling, and whole-or-empty
 // writes into caller buffers.
-#include "api/ResultText.h"
+#include "tuning/ResultText.h"
 
 #include <cstring>
 #include <new>

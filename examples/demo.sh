@@ -5,7 +5,8 @@
 #   examples/demo.sh TITLE COMMAND...    COMMAND runs orvane (for orvane.exe:
 #                                        the Wine runner, then the program)
 #
-# Fails when a query gives no answer, or when the broken copy is not refused.
+# Fails when a query gives no answer, or when check or lint does not refuse
+# the broken copy.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -42,13 +43,24 @@ query "$tuning" tuning "$device" --type speaker --mode night --profile music --l
 query "$tuning" tuning "$device" --type headphone --brand Halden --model HP-7 --profile voice --lf
 query "$tuning, GetXmlConstantValue" constant "$device" frequency room_eq_warm bass_lift
 query "the reader itself" check "$device"
+query "the reader, a second pass for positions" lint "$device"
+query "the reader, then ParseTuningData to compare" explain "$device" --type headphone --profile voice --lf
 
-echo "\$ orvane check $broken    # the reader itself"
-status=0
-"${orvane[@]}" check "$broken" || status=$?
-if [ "$status" -ne 1 ]; then
-    echo "demo: orvane check should refuse $broken with exit status 1, not $status" >&2
-    exit 1
-fi
-echo "(exit status $status)"
-echo
+# Prints the command on the broken copy and its answer, which must be a
+# refusal (exit status 1).
+refusal() {
+    local exports=$1
+    shift
+    echo "\$ orvane $*    # $exports"
+    local status=0
+    "${orvane[@]}" "$@" || status=$?
+    if [ "$status" -ne 1 ]; then
+        echo "demo: orvane $1 should refuse $broken with exit status 1, not $status" >&2
+        exit 1
+    fi
+    echo "(exit status $status)"
+    echo
+}
+
+refusal "the reader itself" check "$broken"
+refusal "the reader, a second pass for positions" lint "$broken"

@@ -164,6 +164,7 @@ TEST(CommandLineTest, FilesWithoutAnAnswerGiveStatusOne) {
     const std::string bare = Files().Write("bare.xml", "<device_data/>");
     const std::string otherRoot = Files().Write("other.xml", "<x:tuning/>");
     const std::string missing = Files().Missing();
+    const std::string folder = std::filesystem::u8path(file).parent_path().u8string();
     const std::string cannotOpen = "the library cannot open " + broken + " (orvane check " + broken + " tells why)";
     struct Case {
         const char* name;
@@ -186,13 +187,40 @@ TEST(CommandLineTest, FilesWithoutAnAnswerGiveStatusOne) {
         {"tuning without a match", {"tuning", file, "--type", "speaker", "--model", "K9", "--profile", "music"}, "",
          "orvane: tuning: no tuning text for type 'speaker', model 'K9', profile 'music' in " + file +
              ": no endpoint and profile match, the root is not device_data, or the frequency constant or a preset's "
-             "constant is missing\n"},
+             "constant is missing ('orvane explain' with the same options tells which)\n"},
         {"one constant of two missing", {"constant", file, "warm", "cold"}, "warm=1,2,3\n",
          "orvane: constant: no constant 'cold' once the constants of " + file + " are loaded\n"},
         {"a name after --", {"constant", file, "--", "--warm"}, "",
          "orvane: constant: no constant '--warm' once the constants of " + file + " are loaded\n"},
         {"check of a broken file", {"check", badName}, badName + ":2:4: problem parsing\n", ""},
         {"check of a missing file", {"check", missing}, missing + ": unable to open file '" + missing + "'\n", ""},
+        {"check of a file that opens but whose queries fail", {"check", bare},
+         bare + ":1:1: error: no xml_version element: GetFormatVersion writes nothing [no-format-version]\n", ""},
+        {"explain of a broken file", {"explain", broken, "--type", "speaker", "--profile", "music"}, "",
+         "orvane: explain: the library cannot open " + broken + ": " + broken +
+             ":3:14: error: expecting close tag for :xml_version, but found :device_data [parse-error]\n"},
+        {"explain without a match", {"explain", file, "--type", "speaker", "--model", "K9", "--profile", "music"},
+         "ParseTuningData(type \"speaker\", operating_mode \"\", brand \"\", model \"K9\", profile \"music\")\n"
+         "constants loaded from <constant> at 8:3:\n"
+         "  9:11  frequency = \"48000\"  (fs_48000 of <rate>)\n"
+         "  10:11  warm = \"1,2,3\"  (target of <warm>)\n"
+         "  11:12  empty = \"\"  (gain of <empty>)\n"
+         "endpoints, in document order:\n"
+         "  13:3  endpoint: no match: model wanted \"K9\", found \"K1\" at 13:68\n"
+         "  19:3  endpoint: no match: model wanted \"K9\", found \"K2\" at 19:67\n"
+         "ParseTuningData gives NULL: no endpoint matches the query\n",
+         ""},
+        {"lint of a file with an error", {"lint", bare, file},
+         bare + ":1:1: error: no xml_version element: GetFormatVersion writes nothing [no-format-version]\n" + bare +
+             ":1:1: error: no endpoint element: GetBrandAndModel writes nothing and every tuning query gives NULL "
+             "[no-endpoint]\n" +
+             bare + ":1:1: error: no setting element: ParseSettings gives NULL [no-settings]\n" + bare +
+             ":1:1: error: no frequency constant (a constant child with only fs_48000, or one named frequency with "
+             "target or gain): every tuning query gives NULL, unless the host tuned another document first that "
+             "defines it [no-frequency]\n",
+         ""},
+        {"lint of a folder", {"lint", folder},
+         folder + ": error: cannot read the file: it is a directory [unreadable-file]\n", ""},
         {"check of another root", {"check", otherRoot},
          otherRoot + ": opens, but its root element x:tuning is not device_data: the library's queries refuse it\n", ""},
         {"tree of a broken file", {"tree", badName}, "", "orvane: tree: " + badName + ":2:4: problem parsing\n"},
@@ -215,6 +243,53 @@ TEST(CommandLineTest, TreePrintsTheReadersTree) {
               R"({"prefix":"","name":"device_data","value":"","attributes":[],"children":[)"
               R"({"prefix":"","name":"setting","value":"","attributes":[],"children":[)"
               R"({"prefix":"","name":"volume","value":"","attributes":[["value","7"]],"children":[]}]}]})"
+              "\n");
+}
+
+TEST(CommandLineTest, PositionsExplainAndEndpoints) {
+    const std::string file = Files().Write("speaker.xml", kSpeaker);
+    const std::string small = Files().Write("small.xml", "<device_data>\n  <setting b=\"1\"/>\n</device_data>");
+    EXPECT_EQ(Tool({"tree", small, "--positions"}).out, "device_data  @1:1\n  setting b=\"1\"  @2:3\n");
+    EXPECT_EQ(Tool({"tree", small, "--json", "--positions"}).out,
+              R"({"line":1,"column":1,"prefix":"","name":"device_data","value":"","attributes":[],"children":[)"
+              R"({"line":2,"column":3,"prefix":"","name":"setting","value":"","attributes":[["b","1",2,12]],"children":[]}]})"
+              "\n");
+
+    const ToolRun explained = Tool({"explain", file, "--type", "speaker", "--mode", "quiet", "--profile", "music"});
+    EXPECT_EQ(explained.status, Orvane::Tool::kAnswered);
+    const std::string ending = "  19:3  endpoint: matches (type \"speaker\", operating_mode \"quiet\")\n"
+                               "    20:5  profile: type \"music\": chosen\n"
+                               "the profile has no tuning-vlldp: the text gets no heading for it\n"
+                               "lines of the text:\n"
+                               "  1  \"frequency=48000\"  <- fs_48000 of <rate> at 9:11\n"
+                               "  2  \n"
+                               "  3  \"[tuning-cp] :\"  <- <tuning-cp> at 21:7\n"
+                               "  4  \"level=2\"  <- value at 21:25\n"
+                               "text, as ParseTuningData returns it:\n"
+                               "frequency=48000\r\n\r\n[tuning-cp] :\r\nlevel=2\r\n";
+    ASSERT_GE(explained.out.size(), ending.size());
+    EXPECT_EQ(explained.out.substr(explained.out.size() - ending.size()), ending);
+
+    const std::string shadowed = Files().Write(
+        "shadowed.xml",
+        "<device_data>\n<endpoint type=\"s\" brand=\"it's\"><profile type=\"p\"/></endpoint>\n"
+        "<endpoint type=\"s\" brand=\"it's\" model=\"\"><profile type=\"p\"/><profile/></endpoint>\n"
+        "<endpoint brand=\"x\"/>\n</device_data>");
+    EXPECT_EQ(Tool({"endpoints", shadowed}).out,
+              "2:1 endpoint type=\"s\" brand=\"it's\"\n"
+              "  2:33 profile type=\"p\": --type s --brand 'it'\\''s' --profile p\n"
+              "3:1 endpoint type=\"s\" brand=\"it's\" model=\"\"\n"
+              "  3:42 profile type=\"p\": never selected: the profile at 2:33 answers first\n"
+              "  3:61 profile: no type attribute, never selected\n"
+              "4:1 endpoint brand=\"x\": no type attribute, never selected\n");
+    EXPECT_EQ(Tool({"endpoints", shadowed, "--json"}).out,
+              R"({"endpoints":[{"line":2,"column":1,"type":"s","operating_mode":null,"brand":"it's","model":null,)"
+              R"("profiles":[{"line":2,"column":33,"type":"p","query":{"type":"s","brand":"it's","profile":"p"},)"
+              R"("answered_by":null}]},)"
+              R"({"line":3,"column":1,"type":"s","operating_mode":null,"brand":"it's","model":"","profiles":[)"
+              R"({"line":3,"column":42,"type":"p","query":null,"answered_by":{"line":2,"column":33}},)"
+              R"({"line":3,"column":61,"type":null,"query":null,"answered_by":null}]},)"
+              R"({"line":4,"column":1,"type":null,"operating_mode":null,"brand":"x","model":null,"profiles":[]}]})"
               "\n");
 }
 
@@ -241,6 +316,10 @@ TEST(CommandLineTest, WrongCommandLinesAreUsageErrors) {
         {"flag given a value", {"tree", file, "--json=yes"},
          "orvane: tree: option '--json' takes no value\nTry 'orvane tree --help'.\n"},
         {"constant without a name", {"constant", file}, "orvane: constant: no NAME given\nTry 'orvane constant --help'.\n"},
+        {"valued option twice", {"tuning", file, "--type", "a", "--profile", "music", "--type=b"},
+         "orvane: tuning: option '--type' given twice\nTry 'orvane tuning --help'.\n"},
+        {"flag twice", {"tree", file, "--json", "--json"},
+         "orvane: tree: option '--json' given twice\nTry 'orvane tree --help'.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

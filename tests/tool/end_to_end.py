@@ -75,6 +75,12 @@ def main():
          broken + b":3:12: expecting close tag for :endpoint, but found :endpont\n", b""),
         ("version of a missing file", [b"version", missing], 1, b"",
          b"orvane: version: the library cannot open " + missing + b" (orvane check " + missing + b" tells why)\n"),
+        ("explain ends with the library's text, CR LF kept",
+         [b"explain", speaker, b"--type", b"speaker", b"--profile", b"music"], 0, None, b""),
+        ("lint of a clean file", [b"lint", speaker], 0, b"", b""),
+        ("lint of a broken file", [b"lint", broken], 1,
+         broken + b":3:12: error: expecting close tag for :endpoint, but found :endpont [parse-error]\n", b""),
+        ("lint of a missing file", [b"lint", b"--format", b"json", missing], 1, None, b""),
         ("unknown command", [b"frobnicate"], 2, b"", b"orvane: no command 'frobnicate'\nTry 'orvane --help'.\n"),
         ("help", [b"tree", b"--help"], 0, None, b""),
     ]
@@ -93,6 +99,12 @@ def main():
                     problems.append(f"{stream} is empty")
             elif got != expected:
                 problems.append(f"{stream}:\n    got      {got!r}\n    expected {expected!r}")
+        if name.startswith("explain") and not run.stdout.endswith(
+                b"text, as ParseTuningData returns it:\nfrequency=48000\r\n\r\n[tuning-cp] :\r\nlevel=5\r\n"
+                b"eq=1,2,3\r\n"):
+            problems.append(f"stdout does not end with the tuning text: {run.stdout[-120:]!r}")
+        if name == "lint of a missing file" and b'"rule":"unreadable-file"' not in run.stdout:
+            problems.append(f"stdout has no unreadable-file finding: {run.stdout!r}")
         print(("FAIL " if problems else "ok   ") + name)
         for problem in problems:
             print("     " + problem)

@@ -1,11 +1,17 @@
 // The `orvane` subcommands. version, brand-model, settings, tuning and
 // constant answer through the library's exports only, exactly as a host
-// calls them; check and tree read the file with the library's reader, since
-// the exports drop its messages and show no tree.
+// calls them; check, tree, lint, explain and endpoints read the file with the
+// library's reader and a second pass for positions, since the exports drop
+// the reader's messages and show no tree.
 #include "CommandLine.h"
 
 #include "DocumentCheck.h"
+#include "Explain.h"
+#include "Lint.h"
+#include "LintReport.h"
+#include "ToolDocument.h"
 #include "TreeOutput.h"
+#include "TuningModel.h"
 
 #include "orvane.h"
 #include "xml/StringUtil.h"
@@ -41,8 +47,15 @@ Commands:
   tuning FILE --type T --profile P [--mode M] [--brand B] [--model M]
                            the tuning text of one endpoint and profile
   constant FILE NAME...    named constants, once the file's constants are loaded
-  check FILE               whether the file opens; if not, why and where
-  tree FILE [--json]       the element tree as the library's reader builds it
+  check FILE               whether the file opens and its queries can answer;
+                           if not, why and where
+  tree FILE [--json] [--positions]
+                           the element tree as the library's reader builds it
+  lint FILE... [--format text|json|sarif]
+                           every problem a host would meet, with its position
+  explain FILE --type T --profile P [--mode M] [--brand B] [--model M]
+                           how the tuning query answers, step by step
+  endpoints FILE [--json]  the endpoints and profiles, and the query for each
 
 'orvane COMMAND --help' (or 'orvane help COMMAND') explains a command;
 'orvane --version' prints the tool's version.
@@ -100,7 +113,8 @@ matches anything.
 
 An option's value is the next argument, or follows '=' (--type=speaker).
 When nothing matches, or the frequency constant or a preset's constant is
-missing, prints an error and exits with status 1.
+missing, prints an error and exits with status 1; 'orvane explain' with the
+same options says which.
 )";
 
 constexpr std::string_view kConstantHelp = R"(Usage: orvane constant FILE NAME...
@@ -124,11 +138,15 @@ bytes from 1, not characters: a tab is one column, a UTF-8 character takes
 as many columns as it has bytes, and a byte-order mark takes three.
 A file that cannot be read at all gives FILE: MESSAGE. A root element other
 than device_data opens, but the library's queries refuse it: check says so.
+When the file opens but one of the library's queries would fail on it,
+check prints the first error 'orvane lint' finds:
+  FILE:LINE:COLUMN: error: MESSAGE [RULE]
 
-Exit status: 0 when the file opens with the root device_data, 1 otherwise.
+Exit status: 0 when the file opens with the root device_data and lint finds
+no error, 1 otherwise.
 )";
 
-constexpr std::string_view kTreeHelp = R"(Usage: orvane tree FILE [--json]
+constexpr std::string_view kTreeHelp = R"(Usage: orvane tree FILE [--json] [--positions]
 
 Prints the element tree as the library's reader builds it: for each element
 its prefix and name, its text (the text before its first child, trimmed, with
@@ -145,9 +163,66 @@ line of its own at the indentation of the children. Quoted texts use \" \\ \r
            In every string the bytes 0x20 to 0x7E other than " and \ stand as
            themselves, and every other byte is written \u00XX, one escape per
            byte: each escape gives back exactly one byte of the file.
+  --positions
+           where each element starts: "  @LINE:COLUMN" at the end of its
+           line; with --json, "line" and "column" keys, and each attribute
+           as [NAME,VALUE,LINE,COLUMN] with where its name starts.
 
 When the file does not open, prints what check would, on stderr, and exits
 with status 1.
+)";
+
+constexpr std::string_view kLintHelp = R"(Usage: orvane lint FILE... [--format text|json|sarif]
+
+Reads each FILE as the library does and reports every problem a host of the
+library would meet, in document order, one line each:
+  FILE:LINE:COLUMN: error|warning|note: MESSAGE [RULE]
+An error is a query of the library that fails, or answers what the author
+did not mean: the file does not open, GetFormatVersion or GetBrandAndModel
+writes nothing, ParseSettings or ParseTuningData gives NULL. A warning is
+very likely a mistake (a part of the file that no query reads, a misspelt
+name, an attribute the reader drops); a note is text the reader decodes
+unlike XML. docs/lint.md describes each RULE. Positions count as in check:
+lines by LF, columns in bytes.
+
+  --format text    the lines above (the default)
+  --format json    {"diagnostics":[{"file","line","column","severity","rule",
+                   "message"},...]} on one line, in UTF-8
+  --format sarif   a SARIF 2.1.0 log (columns in Unicode code points)
+
+Exit status: 1 when any FILE has an error, 2 for a wrong command line,
+0 otherwise.
+)";
+
+constexpr std::string_view kExplainHelp = R"(Usage: orvane explain FILE --type T --profile P [--mode M] [--brand B] [--model M] [--lf]
+
+Tells how ParseTuningData answers for FILE, step by step: the constants
+loaded (name, value, attribute and position), each endpoint in document
+order and why it matched or not, the profile chosen, and each line of the
+text with where its value came from. Then prints the text, byte for byte as
+ParseTuningData returns it (--lf: with LF line ends), or the one reason it
+gives NULL. The options select as for 'orvane tuning'. The constant table
+starts empty, as in a host that has tuned no other document.
+
+Exit status: 0 with a text, 1 when ParseTuningData gives NULL or the file
+does not open, 2 for a wrong command line.
+)";
+
+constexpr std::string_view kEndpointsHelp = R"(Usage: orvane endpoints FILE [--json]
+
+Lists the root's endpoint elements and their profiles with their positions,
+and for each profile the 'orvane tuning' options that select it, or why no
+query can: it or its endpoint has no type, or an earlier profile answers
+every query that would select it.
+
+  --json   {"endpoints":[{"line","column","type","operating_mode","brand",
+           "model","profiles":[{"line","column","type","query","answered_by"}]}]}
+           with null for a missing attribute; "query" is null, or an object
+           of the options' values; "answered_by" is null, or the line and
+           column of the profile that answers instead. Strings as in
+           'orvane tree --json'.
+
+Exit status: 0 when the file opens with the root device_data, 1 otherwise.
 )";
 
 // The command line of one subcommand, once read.
@@ -322,7 +397,8 @@ int RunTuning(const Arguments& arguments, const Output& output) {
         selection += ", profile '" + arguments.Value("profile") + "'";
         return output.Fail("no tuning text for " + selection + " in " + path +
                            ": no endpoint and profile match, the root is not device_data, or the frequency "
-                           "constant or a preset's constant is missing");
+                           "constant or a preset's constant is missing ('orvane explain' with the same options "
+                           "tells which)");
     }
     PrintLibraryText(output, tuning.get(), arguments.flags.count("lf") != 0);
     return kAnswered;
@@ -372,6 +448,12 @@ int RunCheck(const Arguments& arguments, const Output& output) {
                    << " is not device_data: the library's queries refuse it\n";
         return kNoAnswer;
     }
+    const std::unique_ptr<ToolDocument> document = ReadToolDocument(path);
+    for (const Diagnostic& diagnostic : Lint(*document)) {
+        if (diagnostic.rule->severity != Severity::Error) continue;
+        output.out << DiagnosticLine(path, diagnostic) << '\n';
+        return kNoAnswer;
+    }
     output.out << path << ": opens, root element " << root << '\n';
     return kAnswered;
 }
@@ -391,11 +473,227 @@ int RunTree(const Arguments& arguments, const Output& output) {
     } catch (const std::exception&) {
         return output.Fail(Diagnosis(path, CheckText(text)));
     }
+    std::unique_ptr<SourceMap> positions;
+    if (arguments.flags.count("positions") != 0) positions = std::make_unique<SourceMap>(MapSource(text));
     std::string printed;
     if (arguments.flags.count("json") != 0) {
-        AppendTreeJson(printed, *root);
+        AppendTreeJson(printed, *root, positions.get());
     } else {
-        AppendTreeText(printed, *root);
+        AppendTreeText(printed, *root, positions.get());
+    }
+    output.out << printed;
+    return kAnswered;
+}
+
+int RunLint(const Arguments& arguments, const Output& output) {
+    const std::string format = arguments.Has("format") ? arguments.Value("format") : std::string("text");
+    if (format != "text" && format != "json" && format != "sarif") {
+        output.err << "orvane: lint: --format must be text, json or sarif, not '" << format << "'\n"
+                   << "Try 'orvane lint --help'.\n";
+        return kUsageError;
+    }
+    std::vector<LintedFile> files;
+    bool anyError = false;
+    for (const std::string& path : arguments.positional) {
+        const std::unique_ptr<ToolDocument> document = ReadToolDocument(path);
+        files.push_back({path, Lint(*document)});
+        if (format == "sarif") AddCodePointColumns(*document, files.back().diagnostics);
+        anyError = anyError || HasError(files.back().diagnostics);
+    }
+    if (format == "json") {
+        output.out << LintJson(files);
+    } else if (format == "sarif") {
+        output.out << LintSarif(files, ORVANE_TOOL_VERSION);
+    } else {
+        output.out << LintText(files);
+    }
+    return anyError ? kNoAnswer : kAnswered;
+}
+
+// The document for explain and endpoints, or the reason it gives no answer.
+std::unique_ptr<ToolDocument> OpenedDocument(const std::string& path, const Output& output) {
+    std::unique_ptr<ToolDocument> document = ReadToolDocument(path);
+    if (document->root != nullptr) return document;
+    const std::vector<Diagnostic> diagnostics = Lint(*document);
+    output.Fail("the library cannot open " + path + ": " +
+                (diagnostics.empty() ? std::string("the reader refuses it") : DiagnosticLine(path, diagnostics.front())));
+    return nullptr;
+}
+
+int RunExplain(const Arguments& arguments, const Output& output) {
+    const std::string& path = arguments.positional[0];
+    const std::unique_ptr<ToolDocument> document = OpenedDocument(path, output);
+    if (document == nullptr) return kNoAnswer;
+    const TuningQuery query{arguments.Value("type"), arguments.Value("mode"), arguments.Value("brand"),
+                            arguments.Value("model"), arguments.Value("profile")};
+    ToolConstantTable table;
+    const Explanation explanation = ExplainTuning(*document, query, table);
+
+    // The library's own answer, which the account must agree with.
+    const Document handle(OpenTuningFile(path.c_str()));
+    const LibraryText library(handle == nullptr ? nullptr
+                                                : ParseTuningData(handle.get(), query.type.c_str(), query.mode.c_str(),
+                                                                  query.brand.c_str(), query.model.c_str(),
+                                                                  query.profile.c_str()));
+    if ((library != nullptr) != explanation.answered ||
+        (library != nullptr && explanation.text != library.get())) {
+        return output.Fail("the library answers " + path + " otherwise than this account of its walk");
+    }
+    output.out << explanation.steps;
+    if (!explanation.answered) {
+        output.out << "ParseTuningData gives NULL: " << explanation.reason << '\n';
+        return kNoAnswer;
+    }
+    output.out << "text, as ParseTuningData returns it:\n";
+    PrintLibraryText(output, explanation.text.c_str(), arguments.flags.count("lf") != 0);
+    return kAnswered;
+}
+
+// A word as a POSIX shell reads it back unchanged.
+std::string ShellWord(std::string_view word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("-_.,:/+=@%").find(c) != std::string_view::npos;
+    });
+    if (plain) return std::string(word);
+    std::string quoted = "'";
+    for (const char c : word) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+// The tuning options that select `profile` of `endpoint`: the type, every
+// other value the endpoint gives, and the profile's type.
+std::vector<std::pair<std::string_view, std::string_view>> SelectingOptions(const EndpointEntry& endpoint,
+                                                                            const ProfileEntry& profile) {
+    static constexpr std::string_view kOptions[EndpointAttributes::kCount] = {"type", "mode", "brand", "model"};
+    std::vector<std::pair<std::string_view, std::string_view>> options;
+    for (std::size_t i = 0; i < EndpointAttributes::kCount; ++i) {
+        const std::string_view value = AttributeValue(*endpoint.endpoint.element, endpoint.attributes.index[i]);
+        if (i == 0 || (endpoint.attributes.index[i] != kNoAttribute && !value.empty())) {
+            options.emplace_back(kOptions[i], value);
+        }
+    }
+    options.emplace_back("profile", AttributeValue(*profile.profile.element, profile.type));
+    return options;
+}
+
+void AppendEndpointsText(std::string& out, const ToolDocument& document, const std::vector<EndpointEntry>& endpoints) {
+    const SourceMap& map = *document.map;
+    for (const EndpointEntry& endpoint : endpoints) {
+        out += document.Where(ElementOffset(map, endpoint.endpoint)) + " endpoint";
+        for (std::size_t i = 0; i < EndpointAttributes::kCount; ++i) {
+            if (endpoint.attributes.index[i] == kNoAttribute) continue;
+            out.append(" ").append(EndpointAttributes::kNames[i]).append("=");
+            out += Quote(AttributeValue(*endpoint.endpoint.element, endpoint.attributes.index[i]));
+        }
+        if (endpoint.attributes.index[0] == kNoAttribute) out += ": no type attribute, never selected";
+        out += '\n';
+        for (const ProfileEntry& profile : endpoint.profiles) {
+            out += "  " + document.Where(ElementOffset(map, profile.profile)) + " profile";
+            if (profile.type == kNoAttribute) {
+                out += ": no type attribute, never selected\n";
+                continue;
+            }
+            out += " type=" + Quote(AttributeValue(*profile.profile.element, profile.type));
+            if (endpoint.attributes.index[0] == kNoAttribute) {
+                out += ": never selected\n";
+            } else if (!profile.reachable) {
+                out += ": never selected: the profile at " + document.Where(ElementOffset(map, profile.answeredBy)) +
+                       " answers first\n";
+            } else {
+                out += ":";
+                for (const auto& option : SelectingOptions(endpoint, profile)) {
+                    out.append(" --").append(option.first).append(" ").append(ShellWord(option.second));
+                }
+                out += '\n';
+            }
+        }
+    }
+}
+
+void AppendJsonAttribute(std::string& out, const Vell::XmlElement& element, std::size_t index) {
+    if (index == kNoAttribute) {
+        out += "null";
+    } else {
+        AppendJsonString(out, AttributeValue(element, index));
+    }
+}
+
+void AppendJsonPosition(std::string& out, const ToolDocument& document, std::size_t offset) {
+    const TextPosition position = document.PositionOf(offset);
+    out += "\"line\":" + std::to_string(position.line) + ",\"column\":" + std::to_string(position.column);
+}
+
+void AppendEndpointsJson(std::string& out, const ToolDocument& document, const std::vector<EndpointEntry>& endpoints) {
+    const SourceMap& map = *document.map;
+    out += "{\"endpoints\":[";
+    for (std::size_t e = 0; e < endpoints.size(); ++e) {
+        const EndpointEntry& endpoint = endpoints[e];
+        if (e > 0) out += ',';
+        out += '{';
+        AppendJsonPosition(out, document, ElementOffset(map, endpoint.endpoint));
+        for (std::size_t i = 0; i < EndpointAttributes::kCount; ++i) {
+            out.append(",\"").append(EndpointAttributes::kNames[i]).append("\":");
+            AppendJsonAttribute(out, *endpoint.endpoint.element, endpoint.attributes.index[i]);
+        }
+        out += ",\"profiles\":[";
+        for (std::size_t p = 0; p < endpoint.profiles.size(); ++p) {
+            const ProfileEntry& profile = endpoint.profiles[p];
+            if (p > 0) out += ',';
+            out += '{';
+            AppendJsonPosition(out, document, ElementOffset(map, profile.profile));
+            out += ",\"type\":";
+            AppendJsonAttribute(out, *profile.profile.element, profile.type);
+            out += ",\"query\":";
+            const bool selectable = profile.reachable && endpoint.attributes.index[0] != kNoAttribute;
+            if (selectable) {
+                out += '{';
+                bool first = true;
+                for (const auto& option : SelectingOptions(endpoint, profile)) {
+                    if (!first) out += ',';
+                    first = false;
+                    AppendJsonString(out, option.first);
+                    out += ':';
+                    AppendJsonString(out, option.second);
+                }
+                out += '}';
+            } else {
+                out += "null";
+            }
+            out += ",\"answered_by\":";
+            if (profile.answeredBy.element != nullptr) {
+                out += '{';
+                AppendJsonPosition(out, document, ElementOffset(map, profile.answeredBy));
+                out += '}';
+            } else {
+                out += "null";
+            }
+            out += '}';
+        }
+        out += "]}";
+    }
+    out += "]}\n";
+}
+
+int RunEndpoints(const Arguments& arguments, const Output& output) {
+    const std::string& path = arguments.positional[0];
+    const std::unique_ptr<ToolDocument> document = OpenedDocument(path, output);
+    if (document == nullptr) return kNoAnswer;
+    if (document->root->name != "device_data") {
+        return output.Fail(path + ": its root element is not device_data: the library's queries refuse it");
+    }
+    const std::vector<EndpointEntry> endpoints = ReadEndpoints(*document);
+    std::string printed;
+    if (arguments.flags.count("json") != 0) {
+        AppendEndpointsJson(printed, *document, endpoints);
+    } else {
+        AppendEndpointsText(printed, *document, endpoints);
     }
     output.out << printed;
     return kAnswered;
@@ -410,7 +708,11 @@ const std::vector<Command>& Commands() {
          RunTuning},
         {"constant", kConstantHelp, {}, {}, {}, 2, SIZE_MAX, RunConstant},
         {"check", kCheckHelp, {}, {}, {}, 1, 1, RunCheck},
-        {"tree", kTreeHelp, {}, {"json"}, {}, 1, 1, RunTree},
+        {"tree", kTreeHelp, {}, {"json", "positions"}, {}, 1, 1, RunTree},
+        {"lint", kLintHelp, {"format"}, {}, {}, 1, SIZE_MAX, RunLint},
+        {"explain", kExplainHelp, {"type", "profile", "mode", "brand", "model"}, {"lf"}, {"type", "profile"}, 1, 1,
+         RunExplain},
+        {"endpoints", kEndpointsHelp, {}, {"json"}, {}, 1, 1, RunEndpoints},
     };
     return kCommands;
 }
@@ -453,6 +755,7 @@ std::string ReadArguments(const Command& command, const std::vector<std::string>
         if (word.compare(0, 2, "--") != 0) return "unknown option '" + word + "'";
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        if (arguments.Has(name) || arguments.flags.count(name) != 0) return "option '--" + name + "' given twice";
         if (Contains(command.valuedOptions, name)) {
             if (equals != std::string::npos) {
                 arguments.values[name] = word.substr(equals + 1);

@@ -39,11 +39,38 @@ void AppendQuoted(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-// An element on the walk's stack, with the index of its next child to visit.
+// An element on the walk's stack, with the index of its next child to visit,
+// and their places in the source map when there is one.
 struct Visit {
     const Vell::XmlElement* element;
     std::size_t nextChild;
+    std::size_t source;
+    std::size_t nextChildSource;
 };
+
+// The visit of the next child of `top`, which moves on to the one after it.
+Visit NextChild(Visit& top, const SourceMap* positions) {
+    const Vell::XmlElement* child = top.element->children[top.nextChild++];
+    Visit visit{child, 0, kNoIndex, kNoIndex};
+    if (positions != nullptr && top.nextChildSource < positions->elements.size()) {
+        visit.source = top.nextChildSource;
+        visit.nextChildSource = ToIndex(positions->elements[visit.source].firstChild);
+        top.nextChildSource = ToIndex(positions->elements[visit.source].nextSibling);
+    }
+    return visit;
+}
+
+Visit RootVisit(const Vell::XmlElement& root, const SourceMap* positions) {
+    if (positions == nullptr || positions->elements.empty()) return Visit{&root, 0, kNoIndex, kNoIndex};
+    return Visit{&root, 0, 0, ToIndex(positions->elements.front().firstChild)};
+}
+
+void AppendPosition(std::string& out, const SourceMap& positions, std::size_t offset, const char* separator) {
+    const TextPosition position = positions.PositionOf(offset);
+    out += std::to_string(position.line);
+    out += separator;
+    out += std::to_string(position.column);
+}
 
 } // namespace
 
@@ -61,30 +88,40 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-void AppendTreeJson(std::string& out, const Vell::XmlElement& root) {
-    const auto open = [&out](const Vell::XmlElement& element) {
-        out += "{\"prefix\":";
+void AppendTreeJson(std::string& out, const Vell::XmlElement& root, const SourceMap* positions) {
+    const auto open = [&out, positions](const Visit& visit) {
+        const Vell::XmlElement& element = *visit.element;
+        const Located located{visit.element, visit.source};
+        out += "{";
+        if (positions != nullptr) {
+            out += "\"line\":";
+            AppendPosition(out, *positions, ElementOffset(*positions, located), ",\"column\":");
+            out += ',';
+        }
+        out += "\"prefix\":";
         AppendJsonString(out, element.prefix.view());
         out += ",\"name\":";
         AppendJsonString(out, element.name.view());
         out += ",\"value\":";
         AppendJsonString(out, element.value.view());
         out += ",\"attributes\":[";
-        bool first = true;
-        for (const Vell::XmlAttribute* attribute : element.attributes) {
-            if (!first) out += ',';
-            first = false;
+        for (std::size_t i = 0; i < element.attributes.size(); ++i) {
+            if (i > 0) out += ',';
             out += '[';
-            AppendJsonString(out, attribute->name.view());
+            AppendJsonString(out, element.attributes[i]->name.view());
             out += ',';
-            AppendJsonString(out, attribute->value.view());
+            AppendJsonString(out, element.attributes[i]->value.view());
+            if (positions != nullptr) {
+                out += ',';
+                AppendPosition(out, *positions, AttributeOffset(*positions, located, i), ",");
+            }
             out += ']';
         }
         out += "],\"children\":[";
     };
 
-    std::vector<Visit> stack{{&root, 0}};
-    open(root);
+    std::vector<Visit> stack{RootVisit(root, positions)};
+    open(stack.back());
     while (!stack.empty()) {
         Visit& top = stack.back();
         if (top.nextChild == top.element->children.size()) {
@@ -93,15 +130,16 @@ void AppendTreeJson(std::string& out, const Vell::XmlElement& root) {
             continue;
         }
         if (top.nextChild > 0) out += ',';
-        const Vell::XmlElement* child = top.element->children[top.nextChild++];
-        open(*child);
-        stack.push_back({child, 0});
+        const Visit child = NextChild(top, positions);
+        open(child);
+        stack.push_back(child);
     }
     out += '\n';
 }
 
-void AppendTreeText(std::string& out, const Vell::XmlElement& root) {
-    const auto line = [&out](const Vell::XmlElement& element, std::size_t depth) {
+void AppendTreeText(std::string& out, const Vell::XmlElement& root, const SourceMap* positions) {
+    const auto line = [&out, positions](const Visit& visit, std::size_t depth) {
+        const Vell::XmlElement& element = *visit.element;
         out.append(2 * depth, ' ');
         if (!element.prefix.empty()) out.append(element.prefix.view()).append(":");
         out.append(element.name.view());
@@ -111,6 +149,10 @@ void AppendTreeText(std::string& out, const Vell::XmlElement& root) {
             out += '=';
             AppendQuoted(out, attribute->value.view());
         }
+        if (positions != nullptr) {
+            out += "  @";
+            AppendPosition(out, *positions, ElementOffset(*positions, Located{visit.element, visit.source}), ":");
+        }
         out += '\n';
         if (!element.value.empty()) {
             out.append(2 * (depth + 1), ' ');
@@ -119,17 +161,17 @@ void AppendTreeText(std::string& out, const Vell::XmlElement& root) {
         }
     };
 
-    std::vector<Visit> stack{{&root, 0}};
-    line(root, 0);
+    std::vector<Visit> stack{RootVisit(root, positions)};
+    line(stack.back(), 0);
     while (!stack.empty()) {
         Visit& top = stack.back();
         if (top.nextChild == top.element->children.size()) {
             stack.pop_back();
             continue;
         }
-        const Vell::XmlElement* child = top.element->children[top.nextChild++];
-        line(*child, stack.size());
-        stack.push_back({child, 0});
+        const Visit child = NextChild(top, positions);
+        line(child, stack.size());
+        stack.push_back(child);
     }
 }
 

@@ -1,0 +1,627 @@
+// The lint rules: one pass over what each export reads, in the order the
+// exports read it, plus a pass over every element for what the reader drops
+// or decodes unlike XML. Each check is linear in what it reads.
+#include "Lint.h"
+
+#include "TuningModel.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Orvane::Tool {
+
+std::string_view SeverityName(Severity severity) {
+    switch (severity) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: return "note";
+    }
+    return "error";
+}
+
+const std::vector<LintRule>& LintRules() {
+    static const std::vector<LintRule> kRules = {
+        {"unreadable-file", Severity::Error, "The file cannot be opened or read."},
+        {"empty-file", Severity::Error, "The file is empty or holds no element."},
+        {"byte-order-mark", Severity::Error, "The file is UTF-16 or UTF-32; the reader reads bytes."},
+        {"unclosed-element", Severity::Error, "An element is never closed."},
+        {"parse-error", Severity::Error, "The reader refuses the file."},
+        {"root-not-device-data", Severity::Error, "The root element is not device_data."},
+        {"no-format-version", Severity::Error, "No xml_version element with a value: GetFormatVersion writes nothing."},
+        {"no-endpoint", Severity::Error, "No endpoint element: GetBrandAndModel writes nothing."},
+        {"no-brand", Severity::Error, "The first endpoint has no brand: GetBrandAndModel writes nothing."},
+        {"no-model", Severity::Error, "The first endpoint has no model: GetBrandAndModel writes no model."},
+        {"no-settings", Severity::Error, "No setting element: ParseSettings gives NULL."},
+        {"setting-without-value", Severity::Error, "A setting without a value: ParseSettings gives NULL."},
+        {"no-frequency", Severity::Error, "No frequency constant: every tuning query gives NULL."},
+        {"undefined-preset", Severity::Error, "A preset names a constant the document does not define."},
+        {"constant-without-value", Severity::Warning, "A constant with none of target, gain, fs_48000 is skipped."},
+        {"constant-redefined", Severity::Warning, "A constant defined twice: the later value wins."},
+        {"endpoint-without-type", Severity::Warning, "An endpoint without type: no tuning query selects it."},
+        {"profile-without-type", Severity::Warning, "A profile without type: no tuning query selects it."},
+        {"unreachable", Severity::Warning, "An endpoint or profile that an earlier one always answers first."},
+        {"profile-without-sections", Severity::Warning, "A profile with neither tuning-cp nor tuning-vlldp."},
+        {"entry-without-value", Severity::Warning, "An entry whose first attribute is neither value nor preset."},
+        {"ignored-value", Severity::Warning, "A value or preset attribute that is not read."},
+        {"misspelt-name", Severity::Warning, "A name close to one the library reads."},
+        {"unquoted-attribute", Severity::Warning, "An attribute without a quoted value is dropped."},
+        {"repeated-attribute", Severity::Warning, "A repeated attribute: the first one counts."},
+        {"control-byte-in-value", Severity::Warning, "A value with CR, LF or NUL."},
+        {"unresolved-reference", Severity::Note, "A character reference the reader leaves as written."},
+        {"double-decoded-reference", Severity::Note, "Text that the reader decodes twice."},
+    };
+    return kRules;
+}
+
+bool HasError(const std::vector<Diagnostic>& diagnostics) {
+    return std::any_of(diagnostics.begin(), diagnostics.end(),
+                       [](const Diagnostic& d) { return d.rule->severity == Severity::Error; });
+}
+
+void AppendDiagnosticLine(std::string& out, const std::string& path, const Diagnostic& diagnostic) {
+    out.append(path);
+    if (diagnostic.hasPosition) {
+        out += ':';
+        out.append(std::to_string(diagnostic.position.line));
+        out += ':';
+        out.append(std::to_string(diagnostic.position.column));
+    }
+    out.append(": ").append(SeverityName(diagnostic.rule->severity)).append(": ");
+    out.append(diagnostic.message).append(" [").append(diagnostic.rule->id).append("]");
+}
+
+std::string DiagnosticLine(const std::string& path, const Diagnostic& diagnostic) {
+    std::string line;
+    AppendDiagnosticLine(line, path, diagnostic);
+    return line;
+}
+
+void AddCodePointColumns(const ToolDocument& document, std::vector<Diagnostic>& diagnostics) {
+    // Findings come in document order: each one counts on from the one
+    // before it on the same line, so a long line is counted once.
+    const std::string_view text = document.text;
+    const Diagnostic* previous = nullptr;
+    for (Diagnostic& diagnostic : diagnostics) {
+        if (!diagnostic.hasPosition) continue;
+        std::size_t from = diagnostic.offset - (diagnostic.position.column - 1);
+        std::size_t column = 1;
+        if (previous != nullptr && previous->position.line == diagnostic.position.line &&
+            previous->offset <= diagnostic.offset) {
+            from = previous->offset;
+            column = previous->codePointColumn;
+        }
+        for (std::size_t i = from; i < diagnostic.offset && i < text.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b < 0x80 || b > 0xBF) ++column;
+        }
+        diagnostic.codePointColumn = column;
+        previous = &diagnostic;
+    }
+}
+
+std::string Quote(std::string_view value) {
+    static const char kHex[] = "0123456789abcdef";
+    constexpr std::size_t kShown = 60;
+    std::string out = "\"";
+    for (const char c : value.substr(0, kShown)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || c == '"' || c == '\\') {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    if (value.size() > kShown) out += "...";
+    out += '"';
+    return out;
+}
+
+namespace {
+
+char Folded(char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c == '-' ? '_' : c;
+}
+
+// Whether one substitution, insertion, deletion or swap of neighbours turns
+// `a` into `b` (or they are equal), in one pass.
+bool WithinOneEdit(std::string_view a, std::string_view b) {
+    if (a.size() < b.size()) std::swap(a, b);
+    if (a.size() - b.size() > 1) return false;
+    std::size_t p = 0;
+    while (p < b.size() && a[p] == b[p]) ++p;
+    if (p == b.size()) return true;
+    if (a.size() > b.size()) return a.substr(p + 1) == b.substr(p);
+    if (a.substr(p + 1) == b.substr(p + 1)) return true;
+    return p + 1 < a.size() && a[p] == b[p + 1] && a[p + 1] == b[p] && a.substr(p + 2) == b.substr(p + 2);
+}
+
+// Optimal string alignment distance, for names of up to 64 bytes (longer
+// ones count as far apart). Three rows of the table are enough.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    constexpr std::size_t kLongest = 64;
+    if (a.size() > kLongest || b.size() > kLongest) return kLongest;
+    std::array<std::size_t, kLongest + 1> before, previous, current;
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    before = previous;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                current[j] = std::min(current[j], before[j - 2] + 1);
+            }
+        }
+        before = previous;
+        previous = current;
+    }
+    return previous[b.size()];
+}
+
+} // namespace
+
+bool IsNearMiss(std::string_view name, std::string_view known) {
+    if (name == known || name.empty()) return false;
+    if (name.size() == known.size() &&
+        std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) { return Folded(a) == Folded(b); })) {
+        return true;
+    }
+    if (known.size() < 4) return false;
+    const std::size_t limit = known.size() >= 8 ? 2 : 1;
+    const std::size_t longer = std::max(name.size(), known.size());
+    const std::size_t shorter = std::min(name.size(), known.size());
+    if (longer - shorter > limit) return false;
+    return limit == 1 ? WithinOneEdit(name, known) : EditDistance(name, known) <= limit;
+}
+
+namespace {
+
+const LintRule& Rule(std::string_view id) {
+    for (const LintRule& rule : LintRules()) {
+        if (rule.id == id) return rule;
+    }
+    return LintRules().front();
+}
+
+std::string Element(const Vell::XmlElement& element) { return "<" + std::string(element.name.view()) + ">"; }
+
+class Linter {
+public:
+    explicit Linter(const ToolDocument& document) : d_(document), map_(*document.map) {}
+
+    std::vector<Diagnostic> Run();
+
+private:
+    void Add(std::string_view rule, std::size_t offset, std::string message) {
+        Diagnostic diagnostic;
+        diagnostic.rule = &Rule(rule);
+        diagnostic.message = std::move(message);
+        diagnostic.hasPosition = true;
+        diagnostic.offset = offset;
+        out_.push_back(std::move(diagnostic));
+    }
+    std::string Where(std::size_t offset) const { return d_.Where(offset); }
+    std::size_t At(const Located& element) const { return ElementOffset(map_, element); }
+    std::size_t At(const Located& element, std::size_t attribute) const {
+        return AttributeOffset(map_, element, attribute);
+    }
+
+    void Refused();
+    void EveryElement();
+    void References(std::size_t offset, std::string_view raw);
+    void Vocabulary();
+    void ChildNames(const Located& parent, std::initializer_list<std::string_view> known);
+    void AttributeNames(const Located& element, std::initializer_list<std::string_view> known);
+    void ValueBytes(const Located& element, std::size_t attribute, bool inResultText);
+    void Settings(const Located& setting);
+    void Constants(const ConstantSection& constants);
+    void Endpoints();
+    void Section(const Located& section);
+    void ValueSource(const Located& element);
+
+    const ToolDocument& d_;
+    const SourceMap& map_;
+    std::vector<Diagnostic> out_;
+    std::unordered_set<std::string_view> constants_;  // names this document's constants define
+};
+
+std::vector<Diagnostic> Linter::Run() {
+    if (!d_.readable) {
+        Diagnostic diagnostic;
+        diagnostic.rule = &Rule("unreadable-file");
+        diagnostic.message = "cannot read the file: " + d_.readError;
+        out_.push_back(std::move(diagnostic));
+        return std::move(out_);
+    }
+    if (d_.root == nullptr) {
+        Refused();
+    } else {
+        EveryElement();
+        Vocabulary();
+    }
+    std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
+        if (a.hasPosition != b.hasPosition) return !a.hasPosition;
+        return a.offset < b.offset;
+    });
+    for (Diagnostic& diagnostic : out_) {
+        if (!diagnostic.hasPosition) continue;
+        diagnostic.position = map_.PositionOf(diagnostic.offset);
+    }
+    return std::move(out_);
+}
+
+void Linter::Refused() {
+    const std::string_view text = d_.text;
+    struct Mark {
+        std::string_view bytes;
+        const char* name;
+    };
+    // UTF-32 first: its little-endian mark begins with UTF-16's.
+    static const Mark kMarks[] = {
+        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32 (little-endian)"},
+        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 (big-endian)"},
+        {"\xFF\xFE", "UTF-16 (little-endian)"},
+        {"\xFE\xFF", "UTF-16 (big-endian)"},
+    };
+    if (text.empty()) return Add("empty-file", 0, "file is empty");
+    for (const Mark& mark : kMarks) {
+        if (text.substr(0, mark.bytes.size()) == mark.bytes) {
+            return Add("byte-order-mark", 0,
+                       std::string("file starts with a ") + mark.name +
+                           " byte-order mark: the reader reads bytes, not UTF-16 or UTF-32; save it as UTF-8");
+        }
+    }
+    if (map_.end == SourceEnd::NoElement) return Add("empty-file", 0, "file holds no element");
+    const std::size_t stop = d_.refusal.offset;
+    if (map_.end == SourceEnd::InContent && !map_.openElements.empty() && stop == text.size()) {
+        const SourceElement& open = map_.elements[map_.openElements.back()];
+        return Add("unclosed-element", stop,
+                   "element <" + std::string(map_.QualifiedName(open)) + "> opened at " + Where(open.offset) +
+                       " is never closed");
+    }
+    if (map_.end == SourceEnd::InValue && stop == text.size()) {
+        return Add("parse-error", stop,
+                   "the value of attribute " + std::string(map_.openValueName) + " opened at " +
+                       Where(map_.openValue) + " has no closing quote");
+    }
+    Add("parse-error", stop, d_.refusal.shortMessage);
+}
+
+// What the reader does to every element alike: attributes it drops or keeps
+// twice, and references it decodes unlike XML.
+void Linter::EveryElement() {
+    for (const DroppedAttribute& dropped : map_.dropped) {
+        const std::string name(dropped.name);
+        Add("unquoted-attribute", dropped.offset,
+            dropped.unquotedValue ? "attribute " + name + " has no quotes around its value: the reader drops it"
+                                  : "attribute " + name + " has no value: the reader drops it");
+    }
+    // The map holds every element's stored attributes side by side, in the
+    // tree's order: no walk of the tree is needed.
+    std::unordered_map<std::string_view, std::size_t> seen;
+    for (const SourceElement& element : map_.elements) {
+        const SourceAttribute* attributes = map_.attributes.data() + element.firstAttribute;
+        const std::size_t count = element.attributeCount;
+        const auto repeated = [&](std::size_t later, std::size_t first) {
+            Add("repeated-attribute", attributes[later].offset,
+                "attribute " + std::string(map_.Name(attributes[later])) + " is repeated: the first one, at " +
+                    Where(attributes[first].offset) + ", counts");
+        };
+        // Most elements have a few attributes: compared pairwise; a long list
+        // through a hash table, so that it stays linear.
+        if (count > 1 && count <= 8) {
+            for (std::size_t i = 1; i < count; ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (map_.Name(attributes[j]) == map_.Name(attributes[i])) {
+                        repeated(i, j);
+                        break;
+                    }
+                }
+            }
+        } else if (count > 8) {
+            seen.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto inserted = seen.emplace(map_.Name(attributes[i]), i);
+                if (!inserted.second) repeated(i, inserted.first->second);
+            }
+        }
+    }
+    for (const SourceAttribute& attribute : map_.attributes) {
+        if (attribute.hasReference) References(attribute.offset, map_.RawValue(attribute));
+    }
+}
+
+// The reader resolves &amp; &quot; &#39; &lt; &gt; in that order, each over
+// the result of the one before: other references stay as written, and an
+// &amp; that makes one of the five is decoded again.
+void Linter::References(std::size_t offset, std::string_view raw) {
+    static const std::pair<std::string_view, std::string_view> kDecoded[] = {
+        {"amp;", "&"}, {"quot;", "\""}, {"#39;", "'"}, {"lt;", "<"}, {"gt;", ">"}};
+    for (std::size_t at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at + 1)) {
+        // References are short: the ';' is looked for nearby only, so that a
+        // long run of '&' stays linear.
+        const std::size_t near = raw.substr(at + 1, 32).find(';');
+        if (near == std::string_view::npos) continue;
+        const std::size_t semicolon = at + 1 + near;
+        const std::string_view reference = raw.substr(at, semicolon - at + 1);
+        const std::string_view body = reference.substr(1);
+        const bool known = std::any_of(std::begin(kDecoded), std::end(kDecoded),
+                                       [&](const auto& entry) { return entry.first == body; });
+        if (!known) {
+            const bool wellFormed = body.size() > 1 && std::all_of(body.begin(), body.end() - 1, [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+            });
+            if (wellFormed) {
+                Add("unresolved-reference", offset,
+                    "the reader leaves " + std::string(reference) + " as written: the value holds those bytes");
+            }
+            continue;
+        }
+        if (body != "amp;") continue;
+        for (const auto& entry : kDecoded) {
+            if (raw.substr(semicolon + 1, entry.first.size()) == entry.first) {
+                Add("double-decoded-reference", offset,
+                    "the reader decodes " + std::string(reference) + std::string(entry.first) + " twice, to " +
+                        std::string(entry.second));
+                break;
+            }
+        }
+    }
+}
+
+void Linter::ChildNames(const Located& parent, std::initializer_list<std::string_view> known) {
+    ForEachChild(map_, parent, [&](const Located& child) {
+        const std::string_view name = child.element->name.view();
+        for (const std::string_view candidate : known) {
+            if (IsNearMiss(name, candidate)) {
+                Add("misspelt-name", At(child),
+                    "element " + Element(*child.element) + " is not read by the library: did you mean " +
+                        std::string(candidate) + "?");
+                return;
+            }
+        }
+    });
+}
+
+void Linter::AttributeNames(const Located& element, std::initializer_list<std::string_view> known) {
+    std::size_t index = 0;
+    for (const Vell::XmlAttribute* attribute : element.element->attributes) {
+        for (const std::string_view candidate : known) {
+            if (IsNearMiss(attribute->name.view(), candidate) &&
+                AttributeIndex(*element.element, candidate) == kNoAttribute) {
+                Add("misspelt-name", At(element, index),
+                    "attribute " + std::string(attribute->name.view()) + " is not read by the library: did you mean " +
+                        std::string(candidate) + "?");
+                break;
+            }
+        }
+        ++index;
+    }
+}
+
+void Linter::ValueBytes(const Located& element, std::size_t attribute, bool inResultText) {
+    const std::string_view value = AttributeValue(*element.element, attribute);
+    if (std::none_of(value.begin(), value.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; })) return;
+    const std::string name(element.element->attributes[attribute]->name.view());
+    if (value.find('\0') != std::string_view::npos) {
+        Add("control-byte-in-value", At(element, attribute),
+            "the " + name + " value of " + Element(*element.element) +
+                " holds a NUL byte: the library's answer ends there");
+    }
+    if (inResultText && std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; })) {
+        Add("control-byte-in-value", At(element, attribute),
+            "the " + name + " value of " + Element(*element.element) +
+                " holds a line break: it splits its line of the result text");
+    }
+}
+
+void Linter::Vocabulary() {
+    const Located root = d_.Root();
+    const Vell::XmlElement& rootElement = *root.element;
+    if (rootElement.name != "device_data") {
+        std::string message = "root element is <" +
+                              std::string(map_.elements.empty() ? rootElement.name.view()
+                                                                : map_.QualifiedName(map_.elements.front())) +
+                              ">, not device_data: every query of the library refuses the file";
+        if (IsNearMiss(rootElement.name.view(), "device_data")) message += " (did you mean device_data?)";
+        return Add("root-not-device-data", At(root), message);
+    }
+    ChildNames(root, {"xml_version", "setting", "constant", "endpoint"});
+
+    Located version, setting, endpoint;
+    ForEachChild(map_, root, [&](const Located& child) {
+        const std::string_view name = child.element->name.view();
+        if (version.element == nullptr && name == "xml_version") version = child;
+        if (setting.element == nullptr && name == "setting") setting = child;
+        if (endpoint.element == nullptr && name == "endpoint") endpoint = child;
+    });
+
+    if (version.element == nullptr) {
+        Add("no-format-version", At(root), "no xml_version element: GetFormatVersion writes nothing");
+    } else {
+        AttributeNames(version, {"value"});
+        const std::size_t value = AttributeIndex(*version.element, "value");
+        if (value == kNoAttribute) {
+            Add("no-format-version", At(version), "xml_version has no value attribute: GetFormatVersion writes nothing");
+        } else {
+            ValueBytes(version, value, false);
+        }
+    }
+
+    if (endpoint.element == nullptr) {
+        Add("no-endpoint", At(root), "no endpoint element: GetBrandAndModel writes nothing and every tuning query gives NULL");
+    } else {
+        const std::size_t brand = AttributeIndex(*endpoint.element, "brand");
+        const std::size_t model = AttributeIndex(*endpoint.element, "model");
+        if (brand == kNoAttribute) {
+            Add("no-brand", At(endpoint), "the first endpoint has no brand attribute: GetBrandAndModel writes nothing");
+        } else {
+            ValueBytes(endpoint, brand, false);
+        }
+        if (model == kNoAttribute) {
+            Add("no-model", At(endpoint), "the first endpoint has no model attribute: GetBrandAndModel writes no model");
+        } else {
+            ValueBytes(endpoint, model, false);
+        }
+    }
+
+    if (setting.element == nullptr) {
+        Add("no-settings", At(root), "no setting element: ParseSettings gives NULL");
+    } else {
+        Settings(setting);
+    }
+
+    const ConstantSection constants = ReadConstants(d_);
+    Constants(constants);
+    if (constants_.count("frequency") == 0) {
+        Add("no-frequency", constants.element.element != nullptr ? At(constants.element) : At(root),
+            "no frequency constant (a constant child with only fs_48000, or one named frequency with target or "
+            "gain): every tuning query gives NULL, unless the host tuned another document first that defines it");
+    }
+    Endpoints();
+}
+
+void Linter::Settings(const Located& setting) {
+    ForEachChild(map_, setting, [&](const Located& child) {
+        const std::size_t value = AttributeIndex(*child.element, "value");
+        if (value == kNoAttribute) {
+            AttributeNames(child, {"value"});
+            Add("setting-without-value", At(child),
+                "setting " + Element(*child.element) + " has no value attribute: ParseSettings gives NULL");
+            return;
+        }
+        ValueBytes(child, value, true);
+    });
+}
+
+void Linter::Constants(const ConstantSection& constants) {
+    std::unordered_map<std::string_view, std::size_t> defined;  // name to the offset of its attribute
+    for (const ConstantChild& child : constants.children) {
+        if (child.attribute == kNoAttribute) {
+            AttributeNames(child.element, {"target", "gain", "fs_48000"});
+            Add("constant-without-value", At(child.element),
+                "constant " + Element(*child.element.element) +
+                    " has none of target, gain, fs_48000: LoadConstants skips it");
+            continue;
+        }
+        const std::size_t offset = At(child.element, child.attribute);
+        ValueBytes(child.element, child.attribute, true);
+        const auto inserted = defined.emplace(child.storedAs, offset);
+        if (!inserted.second) {
+            Add("constant-redefined", offset,
+                "constant " + std::string(child.storedAs) + " is defined again: this value wins over the one at " +
+                    Where(inserted.first->second));
+            inserted.first->second = offset;
+        }
+        constants_.insert(child.storedAs);
+    }
+}
+
+void Linter::Endpoints() {
+    for (const EndpointEntry& endpoint : ReadEndpoints(d_)) {
+        const Located& located = endpoint.endpoint;
+        AttributeNames(located, {"type", "operating_mode", "brand", "model"});
+        ChildNames(located, {"profile"});
+        const bool hasType = endpoint.attributes.index[0] != kNoAttribute;
+        if (!hasType) Add("endpoint-without-type", At(located), "endpoint has no type attribute: no tuning query selects it");
+        bool anyTyped = false;
+        bool allShadowed = true;
+        for (const ProfileEntry& profile : endpoint.profiles) {
+            if (profile.type != kNoAttribute) anyTyped = true;
+            if (profile.type != kNoAttribute && profile.reachable) allShadowed = false;
+        }
+        const bool endpointShadowed = hasType && anyTyped && allShadowed;
+        if (endpointShadowed) {
+            Add("unreachable", At(located),
+                "endpoint is never reached: an earlier endpoint with the same attributes answers every query for "
+                "it first (the profile at " + Where(At(endpoint.profiles.front().answeredBy)) + ")");
+        }
+        for (const ProfileEntry& profile : endpoint.profiles) {
+            const Located& p = profile.profile;
+            AttributeNames(p, {"type"});
+            ChildNames(p, {"tuning-cp", "tuning-vlldp"});
+            if (profile.type == kNoAttribute) {
+                Add("profile-without-type", At(p), "profile has no type attribute: no tuning query selects it");
+            } else if (hasType && !profile.reachable && !endpointShadowed) {
+                Add("unreachable", At(p),
+                    "profile type=" + Quote(AttributeValue(*p.element, profile.type)) +
+                        " is never reached: the profile at " + Where(At(profile.answeredBy)) +
+                        " answers every query for it first");
+            }
+            Located cp, vlldp;
+            ForEachChild(map_, p, [&](const Located& child) {
+                if (cp.element == nullptr && child.element->name == "tuning-cp") cp = child;
+                if (vlldp.element == nullptr && child.element->name == "tuning-vlldp") vlldp = child;
+            });
+            if (cp.element == nullptr && vlldp.element == nullptr) {
+                Add("profile-without-sections", At(p),
+                    "profile has neither tuning-cp nor tuning-vlldp: its tuning text holds only the frequency line");
+            }
+            if (cp.element != nullptr) Section(cp);
+            if (vlldp.element != nullptr) Section(vlldp);
+        }
+    }
+}
+
+void Linter::Section(const Located& section) {
+    ForEachChild(map_, section, [&](const Located& entry) {
+        if (entry.element->children.empty()) return ValueSource(entry);
+        std::size_t index = 0;
+        for (const Vell::XmlAttribute* attribute : entry.element->attributes) {
+            if (attribute->name == "value" || attribute->name == "preset") {
+                Add("ignored-value", At(entry, index),
+                    "entry " + Element(*entry.element) + " has children: its own " +
+                        std::string(attribute->name.view()) + " attribute is ignored");
+            }
+            ++index;
+        }
+        ForEachChild(map_, entry, [&](const Located& sub) { ValueSource(sub); });
+    });
+}
+
+void Linter::ValueSource(const Located& element) {
+    const Vell::XmlElement& e = *element.element;
+    const auto what = [&e]() { return "entry " + Element(e); };
+    if (e.attributes.empty()) {
+        return Add("entry-without-value", At(element), what() + " has no attributes: its value is empty");
+    }
+    const std::string_view first = e.attributes.front()->name.view();
+    if (first == "value") {
+        ValueBytes(element, 0, true);
+    } else if (first == "preset") {
+        const std::string_view name = e.attributes.front()->value.view();
+        if (constants_.count(name) == 0) {
+            Add("undefined-preset", At(element, 0),
+                "preset " + Quote(name) +
+                    " names no constant of this document: the tuning query for this profile gives NULL, unless the "
+                    "host tuned another document first that defines it");
+        }
+    } else if (IsNearMiss(first, "value") || IsNearMiss(first, "preset")) {
+        Add("misspelt-name", At(element, 0),
+            "attribute " + std::string(first) + " is not read by the library: did you mean " +
+                (IsNearMiss(first, "value") ? "value" : "preset") + "? (" + what() + " gets the empty value)");
+    } else {
+        Add("entry-without-value", At(element, 0),
+            what() + "'s first attribute is " + std::string(first) + ", neither value nor preset: its value is empty");
+    }
+    for (std::size_t i = 1; i < e.attributes.size(); ++i) {
+        const std::string_view name = e.attributes[i]->name.view();
+        if (name == "value" || name == "preset") {
+            Add("ignored-value", At(element, i),
+                "attribute " + std::string(name) + " is not the first attribute of " + what() +
+                    ": only the first one is read, this one is ignored");
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Diagnostic> Lint(const ToolDocument& document) { return Linter(document).Run(); }
+
+} // namespace Orvane::Tool

@@ -1,0 +1,99 @@
+// Reading a tuning file for the tool's own commands: the library's load and
+// parse, then the second pass for positions.
+#include "ToolDocument.h"
+
+#include "xml/StringUtil.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Platform.h"
+
+namespace Orvane::Tool {
+
+std::string ToolDocument::Where(std::size_t offset) const {
+    const TextPosition position = PositionOf(offset);
+    return std::to_string(position.line) + ":" + std::to_string(position.column);
+}
+
+namespace {
+
+std::string SystemReason(const std::string& path) {
+    if (!Platform::IsWellFormedUtf8(path)) return "its name is not well-formed UTF-8, as the library needs";
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (error) return error.message();
+    if (std::filesystem::is_directory(status)) return "it is a directory";
+    if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+    errno = 0;
+#ifdef _WIN32
+    std::FILE* stream = _wfopen(Platform::Utf8ToWide(path).c_str(), L"rb");
+#else
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+#endif
+    if (stream == nullptr) {
+        return errno != 0 ? std::generic_category().message(errno) : std::string("it cannot be opened");
+    }
+    std::fclose(stream);
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > UINT32_MAX) return "it is 4 GiB or larger, more than the library reads";
+    return "it cannot be read";
+}
+
+} // namespace
+
+std::string ReadFailureReason(const std::string& path) {
+    try {
+        return SystemReason(path);
+    } catch (const std::exception&) {
+        // A path that does not even convert to the system's form.
+        return "it cannot be opened";
+    }
+}
+
+namespace {
+
+void Parse(ToolDocument& document) {
+    document.readable = true;
+    document.map = std::make_unique<SourceMap>(MapSource(document.text));
+    Vell::Parser parser(document.text.data(), document.text.size());
+    try {
+        document.root = std::make_unique<Vell::XmlElement>(parser);
+    } catch (const std::exception&) {
+        document.root.reset();
+        document.refusal = CheckText(document.text);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<ToolDocument> ReadToolDocument(const std::string& path) {
+    auto owned = std::make_unique<ToolDocument>();
+    ToolDocument& document = *owned;
+    document.path = path;
+    try {
+        // The library's limit: a document's length is a 32-bit count.
+        document.fileBytes = Vell::StringUtil::LoadFileBytes(path, UINT32_MAX);
+        document.text = std::string_view(document.fileBytes.data.get(), document.fileBytes.size);
+    } catch (const std::exception&) {
+        document.readError = ReadFailureReason(path);
+        document.map = std::make_unique<SourceMap>(MapSource(document.text));
+        return owned;
+    }
+    Parse(document);
+    return owned;
+}
+
+std::unique_ptr<ToolDocument> ReadToolText(std::string text) {
+    auto owned = std::make_unique<ToolDocument>();
+    owned->ownText = std::move(text);
+    owned->text = owned->ownText;
+    Parse(*owned);
+    return owned;
+}
+
+} // namespace Orvane::Tool

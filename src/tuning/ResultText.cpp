@@ -9,6 +9,16 @@
 
 namespace Orvane {
 
+namespace {
+
+// `text` up to its first NUL, which ends a value.
+std::string_view UpToNul(std::string_view text) {
+    const char* end = text.data() + text.size();
+    return text.substr(0, static_cast<std::size_t>(Vell::FindByte(text.data(), end, '\0') - text.data()));
+}
+
+} // namespace
+
 std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* format,
                                   std::initializer_list<std::string_view> arguments) noexcept {
     if (buffer == nullptr || size < 1) return -1;
@@ -19,8 +29,7 @@ std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* f
     const std::string_view* argument = arguments.begin();
     auto nextArgument = [&]() -> std::string_view {
         if (argument == arguments.end()) return std::string_view();
-        const std::string_view text = *argument++;
-        return text.substr(0, text.find('\0'));
+        return UpToNul(*argument++);
     };
     for (const char* f = format; *f != '\0'; ++f) {
         if (f[0] == '%' && f[1] == 's') {
@@ -86,16 +95,6 @@ void ResultText::Reserve(std::int64_t room) {
 // Writes only the appended part at the end of the text: the same bytes as
 // rewriting the whole text with the current text as the first argument,
 // without the quadratic cost.
-namespace {
-
-// `text` up to its first NUL, which ends a value.
-std::string_view UpToNul(std::string_view text) {
-    const char* end = text.data() + text.size();
-    return text.substr(0, static_cast<std::size_t>(Vell::FindByte(text.data(), end, '\0') - text.data()));
-}
-
-} // namespace
-
 void ResultText::Append(std::string_view key, std::string_view value) {
     key = UpToNul(key);
     value = UpToNul(value);

@@ -2,10 +2,22 @@
 // writes into caller buffers.
 #include "tuning/ResultText.h"
 
+#include "xml/ByteScan.h"
+
 #include <cstring>
 #include <new>
 
 namespace Orvane {
+
+namespace {
+
+// `text` up to its first NUL, which ends a value.
+std::string_view UpToNul(std::string_view text) {
+    const char* end = text.data() + text.size();
+    return text.substr(0, static_cast<std::size_t>(Vell::FindByte(text.data(), end, '\0') - text.data()));
+}
+
+} // namespace
 
 std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* format,
                                   std::initializer_list<std::string_view> arguments) noexcept {
@@ -17,8 +29,7 @@ std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* f
     const std::string_view* argument = arguments.begin();
     auto nextArgument = [&]() -> std::string_view {
         if (argument == arguments.end()) return std::string_view();
-        const std::string_view text = *argument++;
-        return text.substr(0, text.find('\0'));
+        return UpToNul(*argument++);
     };
     for (const char* f = format; *f != '\0'; ++f) {
         if (f[0] == '%' && f[1] == 's') {
@@ -85,14 +96,14 @@ void ResultText::Reserve(std::int64_t room) {
 // rewriting the whole text with the current text as the first argument,
 // without the quadratic cost.
 void ResultText::Append(std::string_view key, std::string_view value) {
-    key = key.substr(0, key.find('\0'));
-    value = value.substr(0, value.find('\0'));
+    key = UpToNul(key);
+    value = UpToNul(value);
     const auto room = static_cast<std::int64_t>(key.size()) + static_cast<std::int64_t>(value.size()) + 4;
     Write(length == 0 ? "%s=%s" : "\r\n%s=%s", key, value, room);
 }
 
 void ResultText::Append(std::string_view key) {
-    key = key.substr(0, key.find('\0'));
+    key = UpToNul(key);
     Write(length == 0 ? "%s" : "\r\n\r\n%s", key, std::string_view(), static_cast<std::int64_t>(key.size()) + 5);
 }
 

@@ -6,7 +6,7 @@
 // text of 65,535 bytes or more, or one whose address does not fit 48 bits,
 // is held as a {data, size} record in the document's arena and the word
 // points at that record. Trees hold millions of these, so the word form
-// keeps an element at 40 bytes and an attribute at 16.
+// keeps an element's five fields in 40 bytes and an attribute in 16.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,8 @@
 // Block allocation for document trees.
 #include "xml/DocumentArena.h"
 
+#include "platform/Platform.h"
+
 namespace Vell {
 
 DocumentArena::DocumentArena(std::size_t blockSize) : blockSize_(blockSize < 4096 ? 4096 : blockSize) {}
@@ -19,6 +21,7 @@ void* DocumentArena::AllocateFromNewBlock(Region& region, std::size_t bytes) {
     MakeRoomForBlock();
     blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
     char* start = blocks_.back().get();
+    if (size >= kLargeBlockSize) Orvane::Platform::HintLargeBuffer(start, size);
     if (own) return start;
     region.next = start + bytes;
     region.end = start + size;

@@ -21,6 +21,10 @@ namespace Vell {
 
 class DocumentArena {
 public:
+    // Blocks of this size or more are hinted to the system as wanting large
+    // pages.
+    static constexpr std::size_t kLargeBlockSize = std::size_t{4} << 20;
+
     // `blockSize` is the size of each block; larger requests get a block of
     // their own.
     explicit DocumentArena(std::size_t blockSize);

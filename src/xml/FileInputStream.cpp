@@ -68,10 +68,15 @@ void ReadWholeFile(const std::string& path, std::uint64_t maxBytes, Text& text) 
     std::size_t length = 0;
     for (;;) {
         if (text.size() == length) text.resize(text.size() < kBlock ? kBlock : text.size() * 2);
-        const std::size_t got = file.Read(text.data() + length, text.size() - length);
+        const std::size_t wanted = text.size() - length;
+        const std::size_t got = file.Read(text.data() + length, wanted);
         if (got == 0) break;
         length += got;
         if (length > maxBytes) throw StringUtil::Exception("file too large '" + path + "'");
+        // A read that stops short exactly at the size the open file had is
+        // at its end: the read that would confirm it is left out (a server
+        // round trip under some systems). Any other short read reads on.
+        if (got < wanted && length == size) break;
     }
     text.resize(length);
 }

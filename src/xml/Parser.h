@@ -2,6 +2,7 @@
 // parser reads through.
 #pragma once
 
+#include "xml/ByteScan.h"
 #include "xml/Exception.h"
 
 #include <array>
@@ -73,6 +74,10 @@ public:
         ++cursor;
     }
 
+    // Moves over the byte at the cursor, which the caller has seen there:
+    // the cursor is not at the end.
+    const char* Step() { return ++cursor; }
+
     // Moves over `c`, which must stand at the cursor; returns the new cursor.
     const char* Expect(char c) {
         if (cursor == end) RaisePastEnd();
@@ -82,25 +87,9 @@ public:
 
     // Moves to the next `c` at or after the cursor, without consuming it.
     const char* SkipTo(char c) {
-        cursor = Find(cursor, end, c);
+        cursor = FindByte(cursor, end, c);
         if (cursor == end) RaisePastEnd();
         return cursor;
-    }
-
-    // The first `c` in [from, to), or `to`. Sixteen bytes a step, without a
-    // call into the C runtime, whose memchr is slow on some systems.
-    static const char* Find(const char* from, const char* to, char c) {
-        const char* p = from;
-#ifdef VELL_SCAN_SSE2
-        const __m128i wanted = _mm_set1_epi8(c);
-        for (; to - p >= 16; p += 16) {
-            const auto found = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted)));
-            if (found != 0) return p + __builtin_ctz(found);
-        }
-#endif
-        while (p != to && *p != c) ++p;
-        return p;
     }
 
     // Moves to the next byte at or after the cursor that is in `set`, without

@@ -77,27 +77,35 @@ namespace {
 // `decoded` .. `out` is the text decoded so far, ending in a ';'. When it ends
 // with one of the five references, that reference is resolved; returns the
 // new end. At most one can match: no reference holds a '&' after its first
-// byte, so none is the tail of another.
+// byte, so none is the tail of another. The byte before the ';' tells which
+// reference it can be, so each ';' costs a few byte comparisons.
 char* ResolveReferenceAtEnd(const char* decoded, char* out) {
     const std::size_t length = static_cast<std::size_t>(out - decoded);
-    const auto endsWith = [&](std::string_view reference) {
-        return length >= reference.size() &&
-               std::memcmp(out - reference.size(), reference.data(), reference.size()) == 0;
+    const auto endsWith = [&](const char* reference, std::size_t size) {
+        return length >= size && std::memcmp(out - size, reference, size) == 0;
     };
-    // "&amp;" leaves its '&' in place, where the bytes that follow may
-    // complete a further reference.
-    if (endsWith("&amp;")) return out - 4;
-    struct Reference {
-        std::string_view text;
-        char byte;
+    const auto replace = [&](std::size_t size, char byte) {
+        out -= size;
+        *out++ = byte;
+        return out;
     };
-    static constexpr Reference kReferences[] = {{"&quot;", '"'}, {"&#39;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}};
-    for (const Reference& reference : kReferences) {
-        if (endsWith(reference.text)) {
-            out -= reference.text.size();
-            *out++ = reference.byte;
-            return out;
-        }
+    if (length < 4) return out;
+    switch (out[-2]) {
+    case 'p':
+        // "&amp;" leaves its '&' in place, where the bytes that follow may
+        // complete a further reference.
+        if (endsWith("&amp;", 5)) return out - 4;
+        break;
+    case 't':
+        if (out[-4] == '&' && out[-3] == 'l') return replace(4, '<');
+        if (out[-4] == '&' && out[-3] == 'g') return replace(4, '>');
+        if (endsWith("&quot;", 6)) return replace(6, '"');
+        break;
+    case '9':
+        if (endsWith("&#39;", 5)) return replace(5, '\'');
+        break;
+    default:
+        break;
     }
     return out;
 }

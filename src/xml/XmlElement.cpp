@@ -67,8 +67,14 @@ std::string_view TrimWhiteSpace(std::string_view text) {
 // General-purpose allocators serve blocks that small from their heap, where
 // the memory of a released document is reused by the next one; larger
 // blocks tend to be mapped fresh from the system, and every page of them
-// then faults in again on each open.
+// then faults in again on each open. A tree of a text of 16 MiB or more is
+// larger than what allocators keep for reuse, so it faults in fresh on every
+// open whatever the block size: it gets blocks of 4 MiB, backed by large
+// pages where the system has them, one fault per 2 MiB instead of per 4 KiB.
+constexpr std::size_t kLargeText = std::size_t{16} << 20;
+
 std::size_t ArenaBlockSize(std::size_t textSize) {
+    if (textSize >= kLargeText) return DocumentArena::kLargeBlockSize;
     return std::clamp<std::size_t>(textSize / 2, 4096, std::size_t{64} << 10);
 }
 
@@ -180,7 +186,7 @@ const XmlAttribute* XmlElement::FindAttribute(std::string_view attributeName) co
 
 // A stored text: references resolved.
 ByteString XmlElement::Builder::StoreText(std::string_view raw) {
-    if (Parser::Find(raw.data(), raw.data() + raw.size(), '&') == raw.data() + raw.size()) return Stored(raw);
+    if (FindByte(raw.data(), raw.data() + raw.size(), '&') == raw.data() + raw.size()) return Stored(raw);
     return StoreDecoded(raw);
 }
 
@@ -243,12 +249,12 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
             q = parser.SkipAny(kValueLeadIn);
             if (q != parser.end && (*q == '"' || *q == '\'')) {
                 const char quote = *q;
-                const char* valueBegin = parser.Expect(quote);
+                const char* valueBegin = parser.Step();
                 const char* valueEnd =
                     parser.ScanToAny(quote == '"' ? kDoubleQuoteOrReference : kSingleQuoteOrReference);
                 const bool hasReference = *valueEnd == '&';
                 if (hasReference) valueEnd = parser.SkipTo(quote);
-                q = parser.Expect(quote);
+                q = parser.Step();
                 if (record != nullptr) {
                     const std::string_view value = View(valueBegin, valueEnd);
                     attributes_.emplace_back(Stored(View(nameBegin, nameEnd)),
@@ -293,17 +299,22 @@ void XmlElement::Builder::ParseCloseTag(const TagName& tag) {
 }
 
 void XmlElement::Builder::Parse(XmlElement& root) {
+    // Room for a typical file's siblings, nesting and attributes at once, so
+    // that the scratch stacks do not grow step by step on every open.
+    records_.reserve(64);
+    open_.reserve(16);
+    attributes_.reserve(16);
     records_.emplace_back();
     TagName rootTag;
     parser_.SkipTo('<');
-    parser_.Expect('<');
+    parser_.Step();
     if (ParseStartTag(&records_.front(), rootTag)) {
         // The cursor stands on a '<' inside the content of the innermost open
         // element.
         open_.push_back({rootTag, 0, records_.size()});
         while (!open_.empty()) {
             const OpenElement& current = open_.back();
-            parser_.Expect('<');
+            parser_.Step();
             if (!parser_.AtEnd() && *parser_.cursor == '/') {
                 ParseCloseTag(current.tag);
                 if (current.record != kNotStored) {

@@ -236,8 +236,9 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
             if (q != parser.end && (*q == '"' || *q == '\'')) {
                 const char quote = *q;
                 const char* valueBegin = parser.Step();
-                const char* valueEnd =
-                    parser.ScanToAny(quote == '"' ? kDoubleQuoteOrReference : kSingleQuoteOrReference);
+                // Each set by name, so that each scan is built for its set.
+                const char* valueEnd = quote == '"' ? parser.ScanToAny(kDoubleQuoteOrReference)
+                                                    : parser.ScanToAny(kSingleQuoteOrReference);
                 const bool hasReference = *valueEnd == '&';
                 if (hasReference) valueEnd = parser.SkipTo(quote);
                 q = parser.Step();
@@ -261,7 +262,9 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     }
     parser.Expect('>');
     if (parser.AtEnd()) return false;
-    const char* textBegin = parser.cursor;
+    // The text up to the next '<', trimmed: the leading white space (most
+    // often all of it, a line break and an indent) is skipped first.
+    const char* textBegin = parser.SkipAny(kWhiteSpace);
     const char* textEnd = parser.SkipTo('<');
     if (record != nullptr) record->value = StoreText(TrimWhiteSpace(View(textBegin, textEnd)));
     return true;

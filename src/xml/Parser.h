@@ -148,12 +148,17 @@ public:
 
     // Throws Exception with "<message>: [<text from the cursor to the end>]";
     // the message refers to this parser's text until it is read.
-    [[noreturn]] void RaiseError(const char* message) const;
+    [[noreturn]] void RaiseError(const char* message) const { RaiseAt(message, cursor, end); }
 
     bool AtEnd() const { return cursor == end; }
 
 private:
-    [[noreturn]] void RaisePastEnd() const;
+    // The parser's position is passed by value, so that raising a fault does
+    // not give away the parser's address: a parser held in a local variable
+    // then stays in registers.
+    [[noreturn]] static void RaiseAt(const char* message, const char* cursor, const char* end);
+    [[noreturn]] void RaisePastEnd() const { RaiseAt(kPastEnd, cursor, end); }
+    static constexpr const char* kPastEnd = "Parse past end of buffer";
 
 public:
 

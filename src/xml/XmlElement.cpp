@@ -109,6 +109,14 @@ private:
         std::size_t firstChild;  // index of its first child's record
     };
 
+    // ParseStartTag reads through a local copy of the parser, which the
+    // compiler can keep in registers; the builder's parser gets the copy's
+    // position back on every way out, a fault's included.
+    struct WriteBack {
+        Parser& to;
+        const Parser& from;
+        ~WriteBack() { to.cursor = from.cursor; }
+    };
     bool ParseStartTag(Record* record, TagName& tag);
     void ParseCloseTag(const TagName& tag);
     ByteString StoreText(std::string_view raw);
@@ -189,7 +197,8 @@ ByteString XmlElement::Builder::StoreDecoded(std::string_view raw) {
 // tag); true when its content follows, with the cursor on the first '<' of
 // the content.
 bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
-    Parser& parser = parser_;
+    Parser parser = parser_;
+    const WriteBack writeBack{parser_, parser};
     const char* p = parser.cursor;
     while (!parser.AtEnd() && (*p == '?' || *p == '!')) {
         if (*p == '?') {

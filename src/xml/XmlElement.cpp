@@ -217,26 +217,27 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
 
     // The name splits at its first colon, found on the way.
     const char* q = parser.ScanToAny(kTagNameStopsAndColon);
+    // A record starts out empty, so a name without a prefix leaves it so.
     if (*q == ':') {
         tag.prefix = View(p, q);
         const char* local = q + 1;
         q = parser.ScanToAny(kTagNameStops);
         tag.name = View(local, q);
+        if (record != nullptr) record->prefix = Stored(tag.prefix);
     } else {
         tag.prefix = std::string_view();
         tag.name = View(p, q);
     }
-    if (record != nullptr) {
-        record->prefix = Stored(tag.prefix);
-        record->name = Stored(tag.name);
-    }
+    if (record != nullptr) record->name = Stored(tag.name);
 
-    // The byte at q, not the byte at the cursor, decides each step.
+    // The byte at q, not the byte at the cursor, decides each step. The
+    // white space before each attribute is skipped at the end of the step
+    // before it; for the first, here (at a '/' or '>' this skips nothing).
     attributes_.clear();
+    parser.SkipAny(kWhiteSpace);
     for (;;) {
         if (q != parser.end && (*q == '/' || *q == '>')) break;
 
-        parser.SkipAny(kWhiteSpace);
         const char* nameBegin = parser.cursor;
         q = parser.ScanToAny(kAttributeNameStops);
         const char* nameEnd = q;

@@ -7,11 +7,9 @@
 
 namespace Vell {
 
-void Parser::RaiseError(const char* message) const {
+void Parser::RaiseAt(const char* message, const char* cursor, const char* end) {
     throw Exception(message, cursor, static_cast<std::size_t>(end - cursor));
 }
-
-void Parser::RaisePastEnd() const { RaiseError("Parse past end of buffer"); }
 
 const std::string& ParserException::Message() const {
     if (const std::string* made = message_.load(std::memory_order_acquire)) return *made;

@@ -25,8 +25,12 @@ class ByteSet {
 public:
     static constexpr int kMaxMembers = 8;
 
-    constexpr explicit ByteSet(const char* members) : table_{}, members_{}, count_(0), spaces_(false) {
-        for (const char* m = members; *m != '\0'; ++m) table_[static_cast<unsigned char>(*m)] = true;
+    constexpr explicit ByteSet(const char* members)
+        : table_{}, members_{}, every_{}, count_(0), everyCount_(0), spaces_(false) {
+        for (const char* m = members; *m != '\0'; ++m) {
+            table_[static_cast<unsigned char>(*m)] = true;
+            if (everyCount_ < kMaxMembers) every_[static_cast<std::size_t>(everyCount_++)] = *m;
+        }
         spaces_ = table_['\t'] && table_['\n'] && table_['\r'] && table_[' '];
         for (const char* m = members; *m != '\0' && count_ < kMaxMembers; ++m) {
             const auto b = static_cast<unsigned char>(*m);
@@ -50,12 +54,23 @@ public:
     }
     // Whether Candidates16 can report a byte that is no member.
     constexpr bool Approximate() const { return spaces_; }
+    // Bit i is set exactly when byte i of the 16 at `p` is a member.
+    unsigned Members16(const char* p) const {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i found = _mm_setzero_si128();
+        for (int i = 0; i < everyCount_; ++i) {
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(every_[static_cast<std::size_t>(i)])));
+        }
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+    }
 #endif
 
 private:
     std::array<bool, 256> table_;
-    std::array<char, kMaxMembers> members_;
+    std::array<char, kMaxMembers> members_;  // for Candidates16
+    std::array<char, kMaxMembers> every_;    // every member, for Members16
     int count_;
+    int everyCount_;
     bool spaces_;
 };
 
@@ -114,9 +129,18 @@ public:
     // Moves over the bytes in `set`; stops at the first other byte or the end.
     const char* SkipAny(const char* set) { return SkipAny(ByteSet(set)); }
     const char* SkipAny(const ByteSet& set) {
-        // Runs are short (mostly one space or none), so bytes are tested
-        // one at a time.
+        // Most runs are empty or a single space; the rest, mostly a line
+        // break and an indent, take one sixteen-byte test.
         const char* p = cursor;
+        if (p == end || !set.Contains(*p)) return p;
+        ++p;
+        if (p == end || !set.Contains(*p)) return cursor = p;
+#ifdef VELL_SCAN_SSE2
+        for (; end - p >= 16; p += 16) {
+            const unsigned others = ~set.Members16(p) & 0xFFFFu;
+            if (others != 0) return cursor = p + __builtin_ctz(others);
+        }
+#endif
         while (p != end && set.Contains(*p)) ++p;
         cursor = p;
         return p;
@@ -124,12 +148,17 @@ public:
 
     // Throws Exception with "<message>: [<text from the cursor to the end>]";
     // the message refers to this parser's text until it is read.
-    [[noreturn]] void RaiseError(const char* message) const;
+    [[noreturn]] void RaiseError(const char* message) const { RaiseAt(message, cursor, end); }
 
     bool AtEnd() const { return cursor == end; }
 
 private:
-    [[noreturn]] void RaisePastEnd() const;
+    // The parser's position is passed by value, so that raising a fault does
+    // not give away the parser's address: a parser held in a local variable
+    // then stays in registers.
+    [[noreturn]] static void RaiseAt(const char* message, const char* cursor, const char* end);
+    [[noreturn]] void RaisePastEnd() const { RaiseAt(kPastEnd, cursor, end); }
+    static constexpr const char* kPastEnd = "Parse past end of buffer";
 
 public:
 

@@ -109,6 +109,14 @@ private:
         std::size_t firstChild;  // index of its first child's record
     };
 
+    // ParseStartTag reads through a local copy of the parser, which the
+    // compiler can keep in registers; the builder's parser gets the copy's
+    // position back on every way out, a fault's included.
+    struct WriteBack {
+        Parser& to;
+        const Parser& from;
+        ~WriteBack() { to.cursor = from.cursor; }
+    };
     bool ParseStartTag(Record* record, TagName& tag);
     void ParseCloseTag(const TagName& tag);
     ByteString StoreText(std::string_view raw);
@@ -189,7 +197,8 @@ ByteString XmlElement::Builder::StoreDecoded(std::string_view raw) {
 // tag); true when its content follows, with the cursor on the first '<' of
 // the content.
 bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
-    Parser& parser = parser_;
+    Parser parser = parser_;
+    const WriteBack writeBack{parser_, parser};
     const char* p = parser.cursor;
     while (!parser.AtEnd() && (*p == '?' || *p == '!')) {
         if (*p == '?') {
@@ -208,26 +217,27 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
 
     // The name splits at its first colon, found on the way.
     const char* q = parser.ScanToAny(kTagNameStopsAndColon);
+    // A record starts out empty, so a name without a prefix leaves it so.
     if (*q == ':') {
         tag.prefix = View(p, q);
         const char* local = q + 1;
         q = parser.ScanToAny(kTagNameStops);
         tag.name = View(local, q);
+        if (record != nullptr) record->prefix = Stored(tag.prefix);
     } else {
         tag.prefix = std::string_view();
         tag.name = View(p, q);
     }
-    if (record != nullptr) {
-        record->prefix = Stored(tag.prefix);
-        record->name = Stored(tag.name);
-    }
+    if (record != nullptr) record->name = Stored(tag.name);
 
-    // The byte at q, not the byte at the cursor, decides each step.
+    // The byte at q, not the byte at the cursor, decides each step. The
+    // white space before each attribute is skipped at the end of the step
+    // before it; for the first, here (at a '/' or '>' this skips nothing).
     attributes_.clear();
+    parser.SkipAny(kWhiteSpace);
     for (;;) {
         if (q != parser.end && (*q == '/' || *q == '>')) break;
 
-        parser.SkipAny(kWhiteSpace);
         const char* nameBegin = parser.cursor;
         q = parser.ScanToAny(kAttributeNameStops);
         const char* nameEnd = q;
@@ -236,8 +246,9 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
             if (q != parser.end && (*q == '"' || *q == '\'')) {
                 const char quote = *q;
                 const char* valueBegin = parser.Step();
-                const char* valueEnd =
-                    parser.ScanToAny(quote == '"' ? kDoubleQuoteOrReference : kSingleQuoteOrReference);
+                // Each set by name, so that each scan is built for its set.
+                const char* valueEnd = quote == '"' ? parser.ScanToAny(kDoubleQuoteOrReference)
+                                                    : parser.ScanToAny(kSingleQuoteOrReference);
                 const bool hasReference = *valueEnd == '&';
                 if (hasReference) valueEnd = parser.SkipTo(quote);
                 q = parser.Step();
@@ -261,7 +272,9 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     }
     parser.Expect('>');
     if (parser.AtEnd()) return false;
-    const char* textBegin = parser.cursor;
+    // The text up to the next '<', trimmed: the leading white space (most
+    // often all of it, a line break and an indent) is skipped first.
+    const char* textBegin = parser.SkipAny(kWhiteSpace);
     const char* textEnd = parser.SkipTo('<');
     if (record != nullptr) record->value = StoreText(TrimWhiteSpace(View(textBegin, textEnd)));
     return true;

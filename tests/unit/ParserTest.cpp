@@ -93,6 +93,29 @@ TEST(ParserTest, SkipAnyStopsAtTheEndWithoutRaising) {
     EXPECT_EQ(parser.SkipAny(" "), parser.begin);
 }
 
+// Runs of white space of every length up to three sixteen-byte rounds, of
+// mixed members, ended by a control byte that is no member (the set's
+// sixteen-byte test must not take it for white space), by an ordinary byte,
+// or by the end of the text.
+TEST(ParserTest, SkipAnyPassesRunsOfEveryLength) {
+    const std::string members = " \t\r\n";
+    for (const char stop : {'<', '\x0b', '\x01', '\0'}) {
+        for (std::size_t run = 0; run <= 48; ++run) {
+            for (const bool ended : {true, false}) {
+                std::string text = "a";
+                for (std::size_t i = 0; i < run; ++i) text += members[i % members.size()];
+                if (ended) text += std::string(1, stop) + std::string(20, ' ');
+                SCOPED_TRACE("run " + std::to_string(run) + ", stop " + std::to_string(stop) +
+                             (ended ? "" : ", at the end"));
+                Parser parser(text.data(), text.size());
+                parser.SetPosition(parser.begin + 1);
+                EXPECT_EQ(parser.SkipAny("\t\r\n "), parser.begin + 1 + run);
+                EXPECT_EQ(parser.cursor, parser.begin + 1 + run);
+            }
+        }
+    }
+}
+
 TEST(ParserTest, ANulByteIsOrdinaryAndNeverInASet) {
     const std::string text("a\0b\0<", 5);
     Parser parser(text.data(), text.size());

@@ -265,8 +265,9 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     }
     if (record != nullptr) record->attributes = arena_.CopyList<XmlAttribute>(attributes_.data(), attributes_.size());
 
+    // The cursor stands on q.
     if (*q == '/') {
-        parser.Expect('/');
+        parser.Step();
         parser.Expect('>');
         return false;
     }

@@ -48,14 +48,21 @@ struct DroppedAttribute {
     bool unquotedValue = false;  // written name=value without quotes; else a bare name
 };
 
-// Line starts, for turning offsets into lines and columns in O(log n).
+// Lines and columns of offsets: one count of the LFs before each block of
+// kBlock bytes, so that a lookup counts within one block only.
 class LineIndex {
 public:
     explicit LineIndex(std::string_view text);
     TextPosition At(std::size_t offset) const;
 
 private:
-    std::vector<std::size_t> lineStarts_;
+    static constexpr std::size_t kBlock = 256;
+
+    std::string_view text_;
+    // Per block, and one for the end: the LFs before its first byte, and
+    // where the line that holds its first byte starts.
+    std::vector<std::size_t> linesBefore_;
+    std::vector<std::size_t> lineStart_;
 };
 
 // Where the pass stopped when the text ended before the root was complete.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -189,7 +191,40 @@ const LintRule& Rule(std::string_view id) {
     return LintRules().front();
 }
 
+// The rule of `id`, looked up once per call site: findings of one rule can
+// number one per element.
+#define ORVANE_LINT_RULE(id)                                  \
+    ([]() -> const LintRule& {                                \
+        static const LintRule& kRule = Rule(id);              \
+        return kRule;                                         \
+    }())
+
 std::string Element(const Vell::XmlElement& element) { return "<" + std::string(element.name.view()) + ">"; }
+
+// The parts joined, in one allocation.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view part : parts) out.append(part);
+    return out;
+}
+
+// Whether `text` is the literal, compared with the literal's constant length.
+template <std::size_t N>
+bool Is(std::string_view text, const char (&literal)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
+// Names are short: FNV-1a, inline, in place of the library's general hash.
+struct NameHash {
+    std::size_t operator()(std::string_view name) const noexcept {
+        std::uint64_t hash = 0xcbf29ce484222325ULL;
+        for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        return static_cast<std::size_t>(hash);
+    }
+};
 
 class Linter {
 public:
@@ -199,8 +234,11 @@ public:
 
 private:
     void Add(std::string_view rule, std::size_t offset, std::string message) {
+        Add(Rule(rule), offset, std::move(message));
+    }
+    void Add(const LintRule& rule, std::size_t offset, std::string message) {
         Diagnostic diagnostic;
-        diagnostic.rule = &Rule(rule);
+        diagnostic.rule = &rule;
         diagnostic.message = std::move(message);
         diagnostic.hasPosition = true;
         diagnostic.offset = offset;
@@ -228,7 +266,7 @@ private:
     const ToolDocument& d_;
     const SourceMap& map_;
     std::vector<Diagnostic> out_;
-    std::unordered_set<std::string_view> constants_;  // names this document's constants define
+    std::unordered_set<std::string_view, NameHash> constants_;  // names this document's constants define
 };
 
 std::vector<Diagnostic> Linter::Run() {
@@ -304,7 +342,7 @@ void Linter::EveryElement() {
     }
     // The map holds every element's stored attributes side by side, in the
     // tree's order: no walk of the tree is needed.
-    std::unordered_map<std::string_view, std::size_t> seen;
+    std::unordered_map<std::string_view, std::size_t, NameHash> seen;
     for (const SourceElement& element : map_.elements) {
         const SourceAttribute* attributes = map_.attributes.data() + element.firstAttribute;
         const std::size_t count = element.attributeCount;
@@ -501,7 +539,7 @@ void Linter::Settings(const Located& setting) {
 }
 
 void Linter::Constants(const ConstantSection& constants) {
-    std::unordered_map<std::string_view, std::size_t> defined;  // name to the offset of its attribute
+    std::unordered_map<std::string_view, std::size_t, NameHash> defined;  // name to the offset of its attribute
     for (const ConstantChild& child : constants.children) {
         if (child.attribute == kNoAttribute) {
             AttributeNames(child.element, {"target", "gain", "fs_48000"});
@@ -574,10 +612,11 @@ void Linter::Section(const Located& section) {
         if (entry.element->children.empty()) return ValueSource(entry);
         std::size_t index = 0;
         for (const Vell::XmlAttribute* attribute : entry.element->attributes) {
-            if (attribute->name == "value" || attribute->name == "preset") {
-                Add("ignored-value", At(entry, index),
-                    "entry " + Element(*entry.element) + " has children: its own " +
-                        std::string(attribute->name.view()) + " attribute is ignored");
+            const std::string_view name = attribute->name.view();
+            if (Is(name, "value") || Is(name, "preset")) {
+                Add(ORVANE_LINT_RULE("ignored-value"), At(entry, index),
+                    Joined({"entry <", entry.element->name.view(), "> has children: its own ", name,
+                            " attribute is ignored"}));
             }
             ++index;
         }
@@ -589,12 +628,13 @@ void Linter::ValueSource(const Located& element) {
     const Vell::XmlElement& e = *element.element;
     const auto what = [&e]() { return "entry " + Element(e); };
     if (e.attributes.empty()) {
-        return Add("entry-without-value", At(element), what() + " has no attributes: its value is empty");
+        return Add(ORVANE_LINT_RULE("entry-without-value"), At(element),
+                   Joined({"entry <", e.name.view(), "> has no attributes: its value is empty"}));
     }
     const std::string_view first = e.attributes.front()->name.view();
-    if (first == "value") {
+    if (Is(first, "value")) {
         ValueBytes(element, 0, true);
-    } else if (first == "preset") {
+    } else if (Is(first, "preset")) {
         const std::string_view name = e.attributes.front()->value.view();
         if (constants_.count(name) == 0) {
             Add("undefined-preset", At(element, 0),
@@ -607,15 +647,16 @@ void Linter::ValueSource(const Located& element) {
             "attribute " + std::string(first) + " is not read by the library: did you mean " +
                 (IsNearMiss(first, "value") ? "value" : "preset") + "? (" + what() + " gets the empty value)");
     } else {
-        Add("entry-without-value", At(element, 0),
-            what() + "'s first attribute is " + std::string(first) + ", neither value nor preset: its value is empty");
+        Add(ORVANE_LINT_RULE("entry-without-value"), At(element, 0),
+            Joined({"entry <", e.name.view(), ">'s first attribute is ", first,
+                    ", neither value nor preset: its value is empty"}));
     }
     for (std::size_t i = 1; i < e.attributes.size(); ++i) {
         const std::string_view name = e.attributes[i]->name.view();
-        if (name == "value" || name == "preset") {
-            Add("ignored-value", At(element, i),
-                "attribute " + std::string(name) + " is not the first attribute of " + what() +
-                    ": only the first one is read, this one is ignored");
+        if (Is(name, "value") || Is(name, "preset")) {
+            Add(ORVANE_LINT_RULE("ignored-value"), At(element, i),
+                Joined({"attribute ", name, " is not the first attribute of entry <", e.name.view(),
+                        ">: only the first one is read, this one is ignored"}));
         }
     }
 }

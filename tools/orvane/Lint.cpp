@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace Orvane::Tool {
 
@@ -226,6 +226,54 @@ struct NameHash {
     }
 };
 
+// The names a document's constants define, looked up once per preset:
+// open addressing over a power-of-two table kept at most half full, so a
+// lookup is one hash and a compare or two, without a division or a node.
+class NameSet {
+public:
+    void Insert(std::string_view name) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        Slot& slot = SlotOf(name);
+        if (!slot.used) {
+            slot = Slot{name, true};
+            ++count_;
+        }
+    }
+    bool Contains(std::string_view name) const {
+        if (count_ == 0) return false;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = NameHash()(name) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (!slot.used) return false;
+            if (slot.name == name) return true;
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view name;
+        bool used = false;
+    };
+
+    Slot& SlotOf(std::string_view name) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = NameHash()(name) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (!slot.used || slot.name == name) return slot;
+        }
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        for (const Slot& slot : old) {
+            if (slot.used) SlotOf(slot.name) = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 class Linter {
 public:
     explicit Linter(const ToolDocument& document) : d_(document), map_(*document.map) {}
@@ -263,10 +311,12 @@ private:
     void Section(const Located& section);
     void ValueSource(const Located& element);
 
+    void SortFindings();
+
     const ToolDocument& d_;
     const SourceMap& map_;
     std::vector<Diagnostic> out_;
-    std::unordered_set<std::string_view, NameHash> constants_;  // names this document's constants define
+    NameSet constants_;  // names this document's constants define
 };
 
 std::vector<Diagnostic> Linter::Run() {
@@ -283,15 +333,35 @@ std::vector<Diagnostic> Linter::Run() {
         EveryElement();
         Vocabulary();
     }
-    std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
-        if (a.hasPosition != b.hasPosition) return !a.hasPosition;
-        return a.offset < b.offset;
-    });
+    SortFindings();
     for (Diagnostic& diagnostic : out_) {
         if (!diagnostic.hasPosition) continue;
         diagnostic.position = map_.PositionOf(diagnostic.offset);
     }
     return std::move(out_);
+}
+
+// Findings without a position first, then by offset, each group in the order
+// found. The keys are sorted, not the findings: a finding is moved once.
+void Linter::SortFindings() {
+    struct Key {
+        std::size_t offset;  // 0 for a finding without a position
+        std::size_t index;
+        bool hasPosition;
+        bool operator<(const Key& other) const {
+            if (hasPosition != other.hasPosition) return !hasPosition;
+            return offset < other.offset;
+        }
+    };
+    std::vector<Key> keys;
+    keys.reserve(out_.size());
+    for (std::size_t i = 0; i < out_.size(); ++i) keys.push_back(Key{out_[i].offset, i, out_[i].hasPosition});
+    if (std::is_sorted(keys.begin(), keys.end())) return;
+    std::stable_sort(keys.begin(), keys.end());
+    std::vector<Diagnostic> sorted;
+    sorted.reserve(out_.size());
+    for (const Key& key : keys) sorted.push_back(std::move(out_[key.index]));
+    out_ = std::move(sorted);
 }
 
 void Linter::Refused() {
@@ -517,7 +587,7 @@ void Linter::Vocabulary() {
 
     const ConstantSection constants = ReadConstants(d_);
     Constants(constants);
-    if (constants_.count("frequency") == 0) {
+    if (!constants_.Contains("frequency")) {
         Add("no-frequency", constants.element.element != nullptr ? At(constants.element) : At(root),
             "no frequency constant (a constant child with only fs_48000, or one named frequency with target or "
             "gain): every tuning query gives NULL, unless the host tuned another document first that defines it");
@@ -557,7 +627,7 @@ void Linter::Constants(const ConstantSection& constants) {
                     Where(inserted.first->second));
             inserted.first->second = offset;
         }
-        constants_.insert(child.storedAs);
+        constants_.Insert(child.storedAs);
     }
 }
 
@@ -636,7 +706,7 @@ void Linter::ValueSource(const Located& element) {
         ValueBytes(element, 0, true);
     } else if (Is(first, "preset")) {
         const std::string_view name = e.attributes.front()->value.view();
-        if (constants_.count(name) == 0) {
+        if (!constants_.Contains(name)) {
             Add("undefined-preset", At(element, 0),
                 "preset " + Quote(name) +
                     " names no constant of this document: the tuning query for this profile gives NULL, unless the "

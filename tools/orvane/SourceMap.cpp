@@ -117,6 +117,31 @@ private:
         }
         return kNotFound;
     }
+    // The next `quote` at or after `from`, or kNotFound; `reference` tells
+    // whether an '&' comes before it. One pass over a value for both.
+    std::size_t FindValueEnd(char quote, std::size_t from, bool& reference) const {
+        std::size_t p = from;
+#if defined(__SSE2__)
+        const __m128i quotes = _mm_set1_epi8(quote);
+        const __m128i ampersands = _mm_set1_epi8('&');
+        for (; p + 16 <= n_; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + p));
+            const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes)));
+            const auto amps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersands)));
+            if (found != 0) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctz(found));
+                if ((amps & ((1u << at) - 1)) != 0) reference = true;
+                return p + at;
+            }
+            if (amps != 0) reference = true;
+        }
+#endif
+        for (; p < n_; ++p) {
+            if (s_[p] == quote) return p;
+            if (s_[p] == '&') reference = true;
+        }
+        return kNotFound;
+    }
     std::size_t Skip(const Vell::ByteSet& set, std::size_t from) const {
         std::size_t p = from;
         while (p < n_ && set.Contains(s_[p])) ++p;
@@ -197,7 +222,8 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
             q = Skip(kValueLeadIn, cursor);
             cursor = q;
             if (q < n_ && (s_[q] == '"' || s_[q] == '\'')) {
-                const std::size_t close = Find(s_[q], q + 1);
+                bool reference = false;
+                const std::size_t close = FindValueEnd(s_[q], q + 1, reference);
                 if (close == kNotFound) {
                     map_.openValue = q;
                     map_.openValueName = name;
@@ -208,7 +234,7 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
                 attribute.nameLength = static_cast<std::uint32_t>(name.size());
                 attribute.valueOffset = static_cast<std::uint32_t>(q + 1);
                 attribute.valueLength = static_cast<std::uint32_t>(close - q - 1);
-                attribute.hasReference = FindByte(s_, close, '&', q + 1) != kNotFound;
+                attribute.hasReference = reference;
                 ++map_.elements[element].attributeCount;
                 q = close + 1;
                 cursor = q;

@@ -217,12 +217,28 @@ bool Is(std::string_view text, const char (&literal)[N]) {
     return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
 }
 
-// Names are short: FNV-1a, inline, in place of the library's general hash.
+// Names are short: eight bytes a step, inline, in place of the library's
+// general hash.
 struct NameHash {
+    static std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9ULL;
+        return hash ^ (hash >> 31);
+    }
     std::size_t operator()(std::string_view name) const noexcept {
-        std::uint64_t hash = 0xcbf29ce484222325ULL;
-        for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-        return static_cast<std::size_t>(hash);
+        const char* p = name.data();
+        std::size_t n = name.size();
+        std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            hash = Mix(hash, word);
+        }
+        if (n != 0) {
+            std::uint64_t word = 0;
+            for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+            hash = Mix(hash, word);
+        }
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
     }
 };
 

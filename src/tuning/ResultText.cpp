@@ -94,22 +94,29 @@ void ResultText::Reserve(std::int64_t room) {
 
 // Writes only the appended part at the end of the text: the same bytes as
 // rewriting the whole text with the current text as the first argument,
-// without the quadratic cost.
+// without the quadratic cost. The block's tail is zero, so the text stays
+// NUL-terminated without writing one.
 void ResultText::Append(std::string_view key, std::string_view value) {
     key = UpToNul(key);
     value = UpToNul(value);
-    const auto room = static_cast<std::int64_t>(key.size()) + static_cast<std::int64_t>(value.size()) + 4;
-    Write(length == 0 ? "%s=%s" : "\r\n%s=%s", key, value, room);
+    Reserve(static_cast<std::int64_t>(key.size()) + static_cast<std::int64_t>(value.size()) + 4);
+    if (length != 0) Put("\r\n");
+    Put(key);
+    Put("=");
+    Put(value);
 }
 
 void ResultText::Append(std::string_view key) {
     key = UpToNul(key);
-    Write(length == 0 ? "%s" : "\r\n\r\n%s", key, std::string_view(), static_cast<std::int64_t>(key.size()) + 5);
+    Reserve(static_cast<std::int64_t>(key.size()) + 5);
+    if (length != 0) Put("\r\n\r\n");
+    Put(key);
 }
 
-void ResultText::Write(const char* format, std::string_view key, std::string_view value, std::int64_t room) {
-    Reserve(room);
-    length += FormatIntoBuffer(text + length, capacity - length, format, key, value);
+void ResultText::Put(std::string_view part) noexcept {
+    if (part.empty()) return;
+    std::memcpy(text + length, part.data(), part.size());
+    length += static_cast<std::int32_t>(part.size());
 }
 
 } // namespace Orvane

@@ -45,13 +45,18 @@ public:
     // Hands the block to the caller, who frees it with FreeBuffer.
     char* Release() noexcept;
 
+    // Makes sure `room` more bytes fit, doubling the block as often as
+    // needed: a caller that knows a text's size grows the block once.
+    // Throws std::bad_alloc as Append does.
+    void Reserve(std::int64_t room);
+
     char* text;
     std::int32_t capacity;
     std::int32_t length;
 
 private:
-    void Reserve(std::int64_t room);
-    void Write(const char* format, std::string_view key, std::string_view value, std::int64_t room);
+    // Copies `part` to the end of the text; the room is already there.
+    void Put(std::string_view part) noexcept;
 };
 
 // Releases a block that ResultText::Release handed out.

@@ -170,20 +170,6 @@ void XmlElement::ParseKept(const std::shared_ptr<char[]>& text, Parser& parser, 
     }
 }
 
-const XmlElement* XmlElement::FindChild(std::string_view childName) const noexcept {
-    for (const XmlElement* child : children) {
-        if (child->name == childName) return child;
-    }
-    return nullptr;
-}
-
-const XmlAttribute* XmlElement::FindAttribute(std::string_view attributeName) const noexcept {
-    for (const XmlAttribute* attribute : attributes) {
-        if (attribute->name == attributeName) return attribute;
-    }
-    return nullptr;
-}
-
 // A stored text: references resolved.
 ByteString XmlElement::Builder::StoreText(std::string_view raw) {
     if (FindByte(raw.data(), raw.data() + raw.size(), '&') == raw.data() + raw.size()) return Stored(raw);

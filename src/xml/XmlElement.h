@@ -49,9 +49,20 @@ public:
     XmlElement& operator=(const XmlElement&) = delete;
 
     // First direct child / attribute, in document order, whose name equals
-    // the argument byte for byte; null when there is none.
-    const XmlElement* FindChild(std::string_view childName) const noexcept;
-    const XmlAttribute* FindAttribute(std::string_view attributeName) const noexcept;
+    // the argument byte for byte; null when there is none. Inline, so that
+    // a literal name's length is known where the names are compared.
+    const XmlElement* FindChild(std::string_view childName) const noexcept {
+        for (const XmlElement* child : children) {
+            if (child->name == childName) return child;
+        }
+        return nullptr;
+    }
+    const XmlAttribute* FindAttribute(std::string_view attributeName) const noexcept {
+        for (const XmlAttribute* attribute : attributes) {
+            if (attribute->name == attributeName) return attribute;
+        }
+        return nullptr;
+    }
 
     ByteString prefix;  // before the tag name's first colon; empty without one
     ByteString name;    // after the first colon, or the whole tag name

@@ -55,8 +55,9 @@ public:
     explicit LineIndex(std::string_view text);
     TextPosition At(std::size_t offset) const;
 
-private:
     static constexpr std::size_t kBlock = 256;
+
+private:
 
     std::string_view text_;
     // Per block, and one for the end: the LFs before its first byte, and

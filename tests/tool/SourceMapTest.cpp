@@ -1,6 +1,8 @@
-// Line and column lookups against a count from the start of the text,
-// around the line index's block boundaries.
+// Line and column lookups against a count from the start of the text:
+// around the line index's block boundaries, and over a text the reader has
+// decoded references over.
 #include "SourceMap.h"
+#include "ToolDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,48 @@ TEST(LineIndexTest, AgreesWithACountFromTheStart) {
             ASSERT_EQ(found.column, expected.column) << c.name << ", offset " << offset;
         }
     }
+}
+
+TEST(SourceMapTest, PositionsAndRawValuesSurviveTheReadersDecoding) {
+    // References that the reader decodes over the bytes, in values and texts
+    // with line feeds and multi-byte characters, some across block
+    // boundaries; the map still answers from the bytes as written.
+    std::string text = "<device_data>\n";
+    for (int i = 0; i < 40; ++i) {
+        text += "  <s" + std::to_string(i) + " value=\"" + std::string(static_cast<std::size_t>(i * 7 % 50), 'v') +
+                "&amp;&lt;\n&quot;\xC3\xA9&#39;x\">" + std::string(static_cast<std::size_t>(i * 11 % 40), 't') +
+                " &amp;amp;\n &gt;\n</s" + std::to_string(i) + ">\n";
+    }
+    text += "</device_data>\n";
+    const std::unique_ptr<ToolDocument> document = ReadToolText(text);
+    ASSERT_NE(document->root, nullptr);
+    // The reader did decode over the bytes, so the check below means something.
+    ASSERT_NE(document->text, text);
+    for (std::size_t offset = 0; offset <= text.size() + 2; ++offset) {
+        const TextPosition expected = Counted(text, offset);
+        const TextPosition found = document->PositionOf(offset);
+        ASSERT_EQ(found.line, expected.line) << "offset " << offset;
+        ASSERT_EQ(found.column, expected.column) << "offset " << offset;
+    }
+    const SourceMap& map = *document->map;
+    ASSERT_EQ(map.attributes.size(), 40u);
+    for (const SourceAttribute& attribute : map.attributes) {
+        EXPECT_EQ(map.RawValue(attribute), text.substr(attribute.valueOffset, attribute.valueLength));
+        EXPECT_TRUE(attribute.hasReference);
+    }
+    std::string raw;
+    map.ForEachRawSpan(0, text.size() + 5, [&](std::size_t at, std::string_view bytes) {
+        EXPECT_EQ(at, raw.size());
+        raw.append(bytes);
+    });
+    EXPECT_EQ(raw, text);
+}
+
+TEST(SourceMapTest, ARefusedTextGetsItsBytesBack) {
+    const std::string text = "<device_data>\n  <a v=\"&amp;&lt;\">&quot;x&gt;</a>\n  <b>&amp;</c>\n</device_data>\n";
+    const std::unique_ptr<ToolDocument> document = ReadToolText(text);
+    EXPECT_EQ(document->root, nullptr);
+    EXPECT_EQ(document->text, text);
 }
 
 } // namespace

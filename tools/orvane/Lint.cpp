@@ -84,7 +84,9 @@ std::string DiagnosticLine(const std::string& path, const Diagnostic& diagnostic
 void AddCodePointColumns(const ToolDocument& document, std::vector<Diagnostic>& diagnostics) {
     // Findings come in document order: each one counts on from the one
     // before it on the same line, so a long line is counted once.
-    const std::string_view text = document.text;
+    // Counted over the original bytes: the reader has decoded references
+    // over some of the text's.
+    const SourceMap& map = *document.map;
     const Diagnostic* previous = nullptr;
     for (Diagnostic& diagnostic : diagnostics) {
         if (!diagnostic.hasPosition) continue;
@@ -95,10 +97,12 @@ void AddCodePointColumns(const ToolDocument& document, std::vector<Diagnostic>& 
             from = previous->offset;
             column = previous->codePointColumn;
         }
-        for (std::size_t i = from; i < diagnostic.offset && i < text.size(); ++i) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            if (b < 0x80 || b > 0xBF) ++column;
-        }
+        map.ForEachRawSpan(from, diagnostic.offset, [&column](std::size_t, std::string_view bytes) {
+            for (const char c : bytes) {
+                const auto b = static_cast<unsigned char>(c);
+                if (b < 0x80 || b > 0xBF) ++column;
+            }
+        });
         diagnostic.codePointColumn = column;
         previous = &diagnostic;
     }

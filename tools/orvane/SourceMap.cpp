@@ -26,32 +26,52 @@ unsigned LineFeeds16(const char* p) {
 }
 #endif
 
+// Counts the LFs of `bytes`, which stand at `offset`, into `lines`, and
+// moves `lineStart` behind the last of them.
+void CountLineFeeds(std::size_t offset, std::string_view bytes, std::size_t& lines, std::size_t& lineStart) {
+    const char* s = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t p = 0;
+#if defined(__SSE2__)
+    for (; p + 16 <= n; p += 16) {
+        unsigned found = LineFeeds16(s + p);
+        if (found != 0) {
+            lineStart = offset + p + static_cast<std::size_t>(31 - __builtin_clz(found)) + 1;
+            for (; found != 0; found &= found - 1) ++lines;
+        }
+    }
+#endif
+    for (; p < n; ++p) {
+        if (s[p] == '\n') {
+            ++lines;
+            lineStart = offset + p + 1;
+        }
+    }
+}
+
 } // namespace
 
-TextPosition LineIndex::At(std::size_t offset) const {
+std::uint32_t KeptBytes::Keep(const char* text, std::size_t offset, std::size_t length) {
+    const auto index = static_cast<std::uint32_t>(regions_.size());
+    regions_.push_back(Region{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length),
+                              static_cast<std::uint32_t>(bytes_.size())});
+    bytes_.append(text + offset, length);
+    return index;
+}
+
+void KeptBytes::Restore(char* text) const {
+    for (const Region& region : regions_) std::memcpy(text + region.offset, bytes_.data() + region.at, region.length);
+}
+
+TextPosition LineIndex::At(std::size_t offset, const KeptBytes& kept) const {
     // The LFs before `offset` (all of them for an offset past the end) and
     // the last of them, counted from the start of its block.
     const std::size_t stop = std::min(offset, text_.size());
     const std::size_t block = stop / kBlock;
     std::size_t lines = linesBefore_[block];
     std::size_t lineStart = lineStart_[block];
-    const char* s = text_.data();
-    std::size_t p = block * kBlock;
-#if defined(__SSE2__)
-    for (; p + 16 <= stop; p += 16) {
-        unsigned found = LineFeeds16(s + p);
-        if (found != 0) {
-            lineStart = p + static_cast<std::size_t>(31 - __builtin_clz(found)) + 1;
-            for (; found != 0; found &= found - 1) ++lines;
-        }
-    }
-#endif
-    for (; p < stop; ++p) {
-        if (s[p] == '\n') {
-            ++lines;
-            lineStart = p + 1;
-        }
-    }
+    kept.ForEachSpan(text_, block * kBlock, stop,
+                     [&](std::size_t at, std::string_view bytes) { CountLineFeeds(at, bytes, lines, lineStart); });
     TextPosition position;
     position.line = lines + 1;
     position.column = offset - lineStart + 1;
@@ -118,7 +138,7 @@ private:
         return kNotFound;
     }
     // The next `quote` at or after `from`, or kNotFound; `reference` tells
-    // whether an '&' comes before it. One pass over a value for both.
+    // whether an '&' comes before it. One pass over a value or text for both.
     std::size_t FindValueEnd(char quote, std::size_t from, bool& reference) const {
         std::size_t p = from;
 #if defined(__SSE2__)
@@ -235,6 +255,7 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
                 attribute.valueOffset = static_cast<std::uint32_t>(q + 1);
                 attribute.valueLength = static_cast<std::uint32_t>(close - q - 1);
                 attribute.hasReference = reference;
+                if (reference) attribute.kept = map_.kept.Keep(s_, q + 1, close - q - 1);
                 ++map_.elements[element].attributeCount;
                 q = close + 1;
                 cursor = q;
@@ -256,7 +277,10 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
     }
     c_ = q + 1;
     if (c_ == n_) return Tag::Complete;
-    const std::size_t text = Find('<', c_);
+    // The element's text, which the reader stores and decodes when it holds an '&'.
+    bool reference = false;
+    const std::size_t text = FindValueEnd('<', c_, reference);
+    if (reference && text != kNotFound) map_.kept.Keep(s_, c_, text - c_);
     if (text == kNotFound) {
         for (const std::size_t open : open_) map_.openElements.push_back(open);
         map_.openElements.push_back(element);

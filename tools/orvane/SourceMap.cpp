@@ -7,6 +7,8 @@
 #include "xml/ByteScan.h"
 #include "xml/Parser.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -87,6 +89,9 @@ constexpr Vell::ByteSet kWhiteSpace("\t\r\n ");
 constexpr Vell::ByteSet kCloseNameStops("\t\r\n >");
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+// Texts of this size or more get their records on large pages, as the
+// reader's tree does.
+constexpr std::size_t kLargeText = std::size_t{16} << 20;
 
 // The next `c` at or after `from` in the `n` bytes at `s`, or kNotFound.
 // Most searches end a few bytes on: the reader's inline scan, not a call.
@@ -294,6 +299,12 @@ void Scanner::Run() {
     // Tuning files hold an element and an attribute every few dozen bytes.
     map_.elements.reserve(n_ / 32);
     map_.attributes.reserve(n_ / 32);
+    if (n_ >= kLargeText) {
+        // Records this many are larger than what allocators keep for reuse:
+        // they fault in fresh on every run, better a 2 MiB page at a time.
+        Platform::HintLargeBuffer(map_.elements.data(), map_.elements.capacity() * sizeof(SourceElement));
+        Platform::HintLargeBuffer(map_.attributes.data(), map_.attributes.capacity() * sizeof(SourceAttribute));
+    }
     const std::size_t first = Find('<', 0);
     if (first == kNotFound) {
         map_.end = SourceEnd::NoElement;

@@ -58,6 +58,11 @@ std::uint32_t KeptBytes::Keep(const char* text, std::size_t offset, std::size_t 
     regions_.push_back(Region{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length),
                               static_cast<std::uint32_t>(bytes_.size())});
     bytes_.append(text + offset, length);
+    if (length != 0) {
+        const std::size_t last = (offset + length - 1) >> kBlockShift;
+        if (touched_.size() <= last) touched_.resize(last + 1);
+        for (std::size_t block = offset >> kBlockShift; block <= last; ++block) touched_[block] = true;
+    }
     return index;
 }
 

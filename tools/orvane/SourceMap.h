@@ -79,6 +79,10 @@ private:
         std::uint32_t length;
         std::uint32_t at;  // into bytes_
     };
+    // Per 256 bytes of the text: whether a region lies there, so that most
+    // stretches are passed on whole without a search.
+    static constexpr unsigned kBlockShift = 8;
+    std::vector<bool> touched_;
     std::vector<Region> regions_;
     std::string bytes_;
 };
@@ -86,6 +90,14 @@ private:
 template <class Visit>
 void KeptBytes::ForEachSpan(std::string_view text, std::size_t from, std::size_t to, Visit&& visit) const {
     if (from >= to) return;
+    bool touched = false;
+    for (std::size_t block = from >> kBlockShift; block <= (to - 1) >> kBlockShift && block < touched_.size(); ++block) {
+        if (touched_[block]) {
+            touched = true;
+            break;
+        }
+    }
+    if (!touched) return visit(from, text.substr(from, to - from));
     // The first region that ends after `from`.
     auto region = std::partition_point(regions_.begin(), regions_.end(), [from](const Region& r) {
         return static_cast<std::size_t>(r.offset) + r.length <= from;

@@ -95,7 +95,7 @@ TEST(SourceMapTest, PositionsAndRawValuesSurviveTheReadersDecoding) {
     ASSERT_EQ(map.attributes.size(), 40u);
     for (const SourceAttribute& attribute : map.attributes) {
         EXPECT_EQ(map.RawValue(attribute), text.substr(attribute.valueOffset, attribute.valueLength));
-        EXPECT_TRUE(attribute.hasReference);
+        EXPECT_TRUE(attribute.HasReference());
     }
     std::string raw;
     map.ForEachRawSpan(0, text.size() + 5, [&](std::size_t at, std::string_view bytes) {

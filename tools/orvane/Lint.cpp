@@ -461,7 +461,7 @@ void Linter::EveryElement() {
         }
     }
     for (const SourceAttribute& attribute : map_.attributes) {
-        if (attribute.hasReference) References(attribute.offset, map_.RawValue(attribute));
+        if (attribute.HasReference()) References(attribute.offset, map_.RawValue(attribute));
     }
 }
 

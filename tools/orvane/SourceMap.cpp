@@ -264,7 +264,6 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
                 attribute.nameLength = static_cast<std::uint32_t>(name.size());
                 attribute.valueOffset = static_cast<std::uint32_t>(q + 1);
                 attribute.valueLength = static_cast<std::uint32_t>(close - q - 1);
-                attribute.hasReference = reference;
                 if (reference) attribute.kept = map_.kept.Keep(s_, q + 1, close - q - 1);
                 ++map_.elements[element].attributeCount;
                 q = close + 1;

@@ -37,8 +37,11 @@ struct SourceAttribute {
     std::uint32_t nameLength = 0;
     std::uint32_t valueOffset = 0;  // the raw value, between the quotes, as written
     std::uint32_t valueLength = 0;
-    bool hasReference = false;  // the raw value holds an '&'
-    std::uint32_t kept = kNoSourceIndex;  // with a reference: its raw value in SourceMap::kept
+    // When the raw value holds an '&': its copy in SourceMap::kept, which
+    // stays as written after the reader decodes over the text.
+    std::uint32_t kept = kNoSourceIndex;
+
+    bool HasReference() const { return kept != kNoSourceIndex; }
 };
 
 inline std::size_t ToIndex(std::uint32_t index) { return index == kNoSourceIndex ? kNoIndex : index; }

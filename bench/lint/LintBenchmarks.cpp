@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -101,9 +102,11 @@ void RulesOnly(benchmark::State& state) {
 }
 void MapOnly(benchmark::State& state) {
     const std::string& path = FileOfSize(state.range(0));
-    const auto document = Orvane::Tool::ReadToolDocument(path);
+    // The file's bytes as written: a read document's have references decoded over them.
+    std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     for (auto _ : state) {
-        auto d = Orvane::Tool::MapSource(document->text);
+        auto d = Orvane::Tool::MapSource(text);
         benchmark::DoNotOptimize(d.elements.data());
     }
     SetBytes(state, path);

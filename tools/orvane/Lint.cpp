@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace Orvane::Tool {
 
@@ -82,7 +84,9 @@ std::string DiagnosticLine(const std::string& path, const Diagnostic& diagnostic
 void AddCodePointColumns(const ToolDocument& document, std::vector<Diagnostic>& diagnostics) {
     // Findings come in document order: each one counts on from the one
     // before it on the same line, so a long line is counted once.
-    const std::string_view text = document.text;
+    // Counted over the original bytes: the reader has decoded references
+    // over some of the text's.
+    const SourceMap& map = *document.map;
     const Diagnostic* previous = nullptr;
     for (Diagnostic& diagnostic : diagnostics) {
         if (!diagnostic.hasPosition) continue;
@@ -93,10 +97,12 @@ void AddCodePointColumns(const ToolDocument& document, std::vector<Diagnostic>& 
             from = previous->offset;
             column = previous->codePointColumn;
         }
-        for (std::size_t i = from; i < diagnostic.offset && i < text.size(); ++i) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            if (b < 0x80 || b > 0xBF) ++column;
-        }
+        map.ForEachRawSpan(from, diagnostic.offset, [&column](std::size_t, std::string_view bytes) {
+            for (const char c : bytes) {
+                const auto b = static_cast<unsigned char>(c);
+                if (b < 0x80 || b > 0xBF) ++column;
+            }
+        });
         diagnostic.codePointColumn = column;
         previous = &diagnostic;
     }
@@ -189,7 +195,104 @@ const LintRule& Rule(std::string_view id) {
     return LintRules().front();
 }
 
+// The rule of `id`, looked up once per call site: findings of one rule can
+// number one per element.
+#define ORVANE_LINT_RULE(id)                                  \
+    ([]() -> const LintRule& {                                \
+        static const LintRule& kRule = Rule(id);              \
+        return kRule;                                         \
+    }())
+
 std::string Element(const Vell::XmlElement& element) { return "<" + std::string(element.name.view()) + ">"; }
+
+// The parts joined, in one allocation.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view part : parts) out.append(part);
+    return out;
+}
+
+// Whether `text` is the literal, compared with the literal's constant length.
+template <std::size_t N>
+bool Is(std::string_view text, const char (&literal)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
+// Names are short: eight bytes a step, inline, in place of the library's
+// general hash.
+struct NameHash {
+    static std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9ULL;
+        return hash ^ (hash >> 31);
+    }
+    std::size_t operator()(std::string_view name) const noexcept {
+        const char* p = name.data();
+        std::size_t n = name.size();
+        std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            hash = Mix(hash, word);
+        }
+        if (n != 0) {
+            std::uint64_t word = 0;
+            for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+            hash = Mix(hash, word);
+        }
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+};
+
+// The names a document's constants define, looked up once per preset:
+// open addressing over a power-of-two table kept at most half full, so a
+// lookup is one hash and a compare or two, without a division or a node.
+class NameSet {
+public:
+    void Insert(std::string_view name) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        Slot& slot = SlotOf(name);
+        if (!slot.used) {
+            slot = Slot{name, true};
+            ++count_;
+        }
+    }
+    bool Contains(std::string_view name) const {
+        if (count_ == 0) return false;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = NameHash()(name) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (!slot.used) return false;
+            if (slot.name == name) return true;
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view name;
+        bool used = false;
+    };
+
+    Slot& SlotOf(std::string_view name) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = NameHash()(name) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (!slot.used || slot.name == name) return slot;
+        }
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        for (const Slot& slot : old) {
+            if (slot.used) SlotOf(slot.name) = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
 
 class Linter {
 public:
@@ -199,8 +302,11 @@ public:
 
 private:
     void Add(std::string_view rule, std::size_t offset, std::string message) {
+        Add(Rule(rule), offset, std::move(message));
+    }
+    void Add(const LintRule& rule, std::size_t offset, std::string message) {
         Diagnostic diagnostic;
-        diagnostic.rule = &Rule(rule);
+        diagnostic.rule = &rule;
         diagnostic.message = std::move(message);
         diagnostic.hasPosition = true;
         diagnostic.offset = offset;
@@ -225,10 +331,12 @@ private:
     void Section(const Located& section);
     void ValueSource(const Located& element);
 
+    void SortFindings();
+
     const ToolDocument& d_;
     const SourceMap& map_;
     std::vector<Diagnostic> out_;
-    std::unordered_set<std::string_view> constants_;  // names this document's constants define
+    NameSet constants_;  // names this document's constants define
 };
 
 std::vector<Diagnostic> Linter::Run() {
@@ -245,15 +353,35 @@ std::vector<Diagnostic> Linter::Run() {
         EveryElement();
         Vocabulary();
     }
-    std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
-        if (a.hasPosition != b.hasPosition) return !a.hasPosition;
-        return a.offset < b.offset;
-    });
+    SortFindings();
     for (Diagnostic& diagnostic : out_) {
         if (!diagnostic.hasPosition) continue;
         diagnostic.position = map_.PositionOf(diagnostic.offset);
     }
     return std::move(out_);
+}
+
+// Findings without a position first, then by offset, each group in the order
+// found. The keys are sorted, not the findings: a finding is moved once.
+void Linter::SortFindings() {
+    struct Key {
+        std::size_t offset;  // 0 for a finding without a position
+        std::size_t index;
+        bool hasPosition;
+        bool operator<(const Key& other) const {
+            if (hasPosition != other.hasPosition) return !hasPosition;
+            return offset < other.offset;
+        }
+    };
+    std::vector<Key> keys;
+    keys.reserve(out_.size());
+    for (std::size_t i = 0; i < out_.size(); ++i) keys.push_back(Key{out_[i].offset, i, out_[i].hasPosition});
+    if (std::is_sorted(keys.begin(), keys.end())) return;
+    std::stable_sort(keys.begin(), keys.end());
+    std::vector<Diagnostic> sorted;
+    sorted.reserve(out_.size());
+    for (const Key& key : keys) sorted.push_back(std::move(out_[key.index]));
+    out_ = std::move(sorted);
 }
 
 void Linter::Refused() {
@@ -304,7 +432,7 @@ void Linter::EveryElement() {
     }
     // The map holds every element's stored attributes side by side, in the
     // tree's order: no walk of the tree is needed.
-    std::unordered_map<std::string_view, std::size_t> seen;
+    std::unordered_map<std::string_view, std::size_t, NameHash> seen;
     for (const SourceElement& element : map_.elements) {
         const SourceAttribute* attributes = map_.attributes.data() + element.firstAttribute;
         const std::size_t count = element.attributeCount;
@@ -333,7 +461,7 @@ void Linter::EveryElement() {
         }
     }
     for (const SourceAttribute& attribute : map_.attributes) {
-        if (attribute.hasReference) References(attribute.offset, map_.RawValue(attribute));
+        if (attribute.HasReference()) References(attribute.offset, map_.RawValue(attribute));
     }
 }
 
@@ -479,7 +607,7 @@ void Linter::Vocabulary() {
 
     const ConstantSection constants = ReadConstants(d_);
     Constants(constants);
-    if (constants_.count("frequency") == 0) {
+    if (!constants_.Contains("frequency")) {
         Add("no-frequency", constants.element.element != nullptr ? At(constants.element) : At(root),
             "no frequency constant (a constant child with only fs_48000, or one named frequency with target or "
             "gain): every tuning query gives NULL, unless the host tuned another document first that defines it");
@@ -501,7 +629,7 @@ void Linter::Settings(const Located& setting) {
 }
 
 void Linter::Constants(const ConstantSection& constants) {
-    std::unordered_map<std::string_view, std::size_t> defined;  // name to the offset of its attribute
+    std::unordered_map<std::string_view, std::size_t, NameHash> defined;  // name to the offset of its attribute
     for (const ConstantChild& child : constants.children) {
         if (child.attribute == kNoAttribute) {
             AttributeNames(child.element, {"target", "gain", "fs_48000"});
@@ -519,7 +647,7 @@ void Linter::Constants(const ConstantSection& constants) {
                     Where(inserted.first->second));
             inserted.first->second = offset;
         }
-        constants_.insert(child.storedAs);
+        constants_.Insert(child.storedAs);
     }
 }
 
@@ -574,10 +702,11 @@ void Linter::Section(const Located& section) {
         if (entry.element->children.empty()) return ValueSource(entry);
         std::size_t index = 0;
         for (const Vell::XmlAttribute* attribute : entry.element->attributes) {
-            if (attribute->name == "value" || attribute->name == "preset") {
-                Add("ignored-value", At(entry, index),
-                    "entry " + Element(*entry.element) + " has children: its own " +
-                        std::string(attribute->name.view()) + " attribute is ignored");
+            const std::string_view name = attribute->name.view();
+            if (Is(name, "value") || Is(name, "preset")) {
+                Add(ORVANE_LINT_RULE("ignored-value"), At(entry, index),
+                    Joined({"entry <", entry.element->name.view(), "> has children: its own ", name,
+                            " attribute is ignored"}));
             }
             ++index;
         }
@@ -589,14 +718,15 @@ void Linter::ValueSource(const Located& element) {
     const Vell::XmlElement& e = *element.element;
     const auto what = [&e]() { return "entry " + Element(e); };
     if (e.attributes.empty()) {
-        return Add("entry-without-value", At(element), what() + " has no attributes: its value is empty");
+        return Add(ORVANE_LINT_RULE("entry-without-value"), At(element),
+                   Joined({"entry <", e.name.view(), "> has no attributes: its value is empty"}));
     }
     const std::string_view first = e.attributes.front()->name.view();
-    if (first == "value") {
+    if (Is(first, "value")) {
         ValueBytes(element, 0, true);
-    } else if (first == "preset") {
+    } else if (Is(first, "preset")) {
         const std::string_view name = e.attributes.front()->value.view();
-        if (constants_.count(name) == 0) {
+        if (!constants_.Contains(name)) {
             Add("undefined-preset", At(element, 0),
                 "preset " + Quote(name) +
                     " names no constant of this document: the tuning query for this profile gives NULL, unless the "
@@ -607,15 +737,16 @@ void Linter::ValueSource(const Located& element) {
             "attribute " + std::string(first) + " is not read by the library: did you mean " +
                 (IsNearMiss(first, "value") ? "value" : "preset") + "? (" + what() + " gets the empty value)");
     } else {
-        Add("entry-without-value", At(element, 0),
-            what() + "'s first attribute is " + std::string(first) + ", neither value nor preset: its value is empty");
+        Add(ORVANE_LINT_RULE("entry-without-value"), At(element, 0),
+            Joined({"entry <", e.name.view(), ">'s first attribute is ", first,
+                    ", neither value nor preset: its value is empty"}));
     }
     for (std::size_t i = 1; i < e.attributes.size(); ++i) {
         const std::string_view name = e.attributes[i]->name.view();
-        if (name == "value" || name == "preset") {
-            Add("ignored-value", At(element, i),
-                "attribute " + std::string(name) + " is not the first attribute of " + what() +
-                    ": only the first one is read, this one is ignored");
+        if (Is(name, "value") || Is(name, "preset")) {
+            Add(ORVANE_LINT_RULE("ignored-value"), At(element, i),
+                Joined({"attribute ", name, " is not the first attribute of entry <", e.name.view(),
+                        ">: only the first one is read, this one is ignored"}));
         }
     }
 }

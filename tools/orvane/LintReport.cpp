@@ -87,7 +87,17 @@ std::string PathUri(std::string_view path) {
 }
 
 std::string LintText(const std::vector<LintedFile>& files) {
+    // Room for every line at once: a report of many thousand findings would
+    // otherwise be copied over at each doubling.
+    constexpr std::size_t kLineFrame = 64;  // position, severity, rule id, separators
+    std::size_t size = 0;
+    for (const LintedFile& file : files) {
+        for (const Diagnostic& diagnostic : file.diagnostics) {
+            size += file.path.size() + diagnostic.message.size() + kLineFrame;
+        }
+    }
     std::string out;
+    out.reserve(size);
     for (const LintedFile& file : files) {
         for (const Diagnostic& diagnostic : file.diagnostics) {
             AppendDiagnosticLine(out, file.path, diagnostic);

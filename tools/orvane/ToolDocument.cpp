@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -57,14 +58,19 @@ std::string ReadFailureReason(const std::string& path) {
 
 namespace {
 
+// Maps the bytes before the reader parses them in place: it decodes
+// references over them, and the map keeps the regions it will decode as
+// they were written. A refused text gets all its bytes back, for the
+// check's second parse and the rules that read it.
 void Parse(ToolDocument& document) {
     document.readable = true;
     document.map = std::make_unique<SourceMap>(MapSource(document.text));
-    Vell::Parser parser(document.text.data(), document.text.size());
     try {
-        document.root = std::make_unique<Vell::XmlElement>(parser);
+        document.root = std::make_unique<Vell::XmlElement>(document.bytes, document.text.size(),
+                                                           static_cast<std::size_t>(Vell::XmlElement::kMaxDepth));
     } catch (const std::exception&) {
         document.root.reset();
+        document.map->kept.Restore(document.bytes.get());
         document.refusal = CheckText(document.text);
     }
 }
@@ -77,8 +83,9 @@ std::unique_ptr<ToolDocument> ReadToolDocument(const std::string& path) {
     document.path = path;
     try {
         // The library's limit: a document's length is a 32-bit count.
-        document.fileBytes = Vell::StringUtil::LoadFileBytes(path, UINT32_MAX);
-        document.text = std::string_view(document.fileBytes.data.get(), document.fileBytes.size);
+        Vell::StringUtil::FileBytes file = Vell::StringUtil::LoadFileBytes(path, UINT32_MAX);
+        document.bytes = std::shared_ptr<char[]>(std::move(file.data));
+        document.text = std::string_view(document.bytes.get(), file.size);
     } catch (const std::exception&) {
         document.readError = ReadFailureReason(path);
         document.map = std::make_unique<SourceMap>(MapSource(document.text));
@@ -90,8 +97,9 @@ std::unique_ptr<ToolDocument> ReadToolDocument(const std::string& path) {
 
 std::unique_ptr<ToolDocument> ReadToolText(std::string text) {
     auto owned = std::make_unique<ToolDocument>();
-    owned->ownText = std::move(text);
-    owned->text = owned->ownText;
+    owned->bytes = std::shared_ptr<char[]>(new char[text.size() != 0 ? text.size() : 1]);
+    if (!text.empty()) std::memcpy(owned->bytes.get(), text.data(), text.size());
+    owned->text = std::string_view(owned->bytes.get(), text.size());
     Parse(*owned);
     return owned;
 }

@@ -5,7 +5,6 @@
 
 #include "DocumentCheck.h"
 #include "SourceMap.h"
-#include "xml/StringUtil.h"
 
 #include <memory>
 #include <string>
@@ -22,9 +21,10 @@ struct ToolDocument {
     std::string path;
     bool readable = false;
     std::string readError;  // when not readable: the system's reason
-    std::string_view text;  // the file's bytes, held by one of the two below
-    Vell::StringUtil::FileBytes fileBytes;
-    std::string ownText;
+    // The file's bytes, held by `bytes`, which the tree shares: where the
+    // reader decoded references over them, `map` keeps the original bytes.
+    std::string_view text;
+    std::shared_ptr<char[]> bytes;
     std::unique_ptr<Vell::XmlElement> root;  // null when the reader refuses the text
     CheckResult refusal;                     // when it does: the reader's message and position
     std::unique_ptr<SourceMap> map;          // over `text` (empty when not readable); never null

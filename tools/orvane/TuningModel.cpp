@@ -1,6 +1,7 @@
 // Constants and endpoints as the tuning queries see them.
 #include "TuningModel.h"
 
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 
@@ -83,13 +84,16 @@ struct SelectionKey {
     }
 };
 
+// FNV-1a over the texts, each closed by its length: the values are short.
 struct SelectionKeyHash {
+    static std::uint64_t Mix(std::uint64_t hash, std::string_view text) {
+        for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        return (hash ^ text.size()) * 0x100000001b3ULL;
+    }
     std::size_t operator()(const SelectionKey& key) const {
-        std::size_t hash = std::hash<std::string_view>()(key.profileType) ^ key.given;
-        for (const std::string_view value : key.values) {
-            hash = hash * 1000003u ^ std::hash<std::string_view>()(value);
-        }
-        return hash;
+        std::uint64_t hash = Mix(0xcbf29ce484222325ULL ^ key.given, key.profileType);
+        for (const std::string_view value : key.values) hash = Mix(hash, value);
+        return static_cast<std::size_t>(hash);
     }
 };
 

@@ -42,9 +42,9 @@ query "$tuning" tuning "$device" --type speaker --profile music --lf
 query "$tuning" tuning "$device" --type speaker --mode night --profile music --lf
 query "$tuning" tuning "$device" --type headphone --brand Halden --model HP-7 --profile voice --lf
 query "$tuning, GetXmlConstantValue" constant "$device" frequency room_eq_warm bass_lift
-query "the reader itself" check "$device"
+# lint prints nothing for a clean file; explain, which the README shows,
+# would take more lines than the demo may print.
 query "the reader, a second pass for positions" lint "$device"
-query "the reader, then ParseTuningData to compare" explain "$device" --type headphone --profile voice --lf
 
 # Prints the command on the broken copy and its answer, which must be a
 # refusal (exit status 1).

@@ -55,12 +55,11 @@ std::string_view View(const char* from, const char* to) {
     return std::string_view(from, static_cast<std::size_t>(to - from));
 }
 
-std::string_view TrimWhiteSpace(std::string_view text) {
-    std::size_t first = 0;
+// `text` without the white space at its end.
+std::string_view TrimTrailingWhiteSpace(std::string_view text) {
     std::size_t last = text.size();
-    while (first < last && kWhiteSpace.Contains(text[first])) ++first;
-    while (last > first && kWhiteSpace.Contains(text[last - 1])) --last;
-    return text.substr(first, last - first);
+    while (last > 0 && kWhiteSpace.Contains(text[last - 1])) --last;
+    return text.substr(0, last);
 }
 
 // Tree storage grows in blocks of about half the text, at most 64 KiB.
@@ -273,11 +272,11 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     }
     parser.Expect('>');
     if (parser.AtEnd()) return false;
-    // The text up to the next '<', trimmed: the leading white space (most
-    // often all of it, a line break and an indent) is skipped first.
+    // The text up to the next '<', trimmed: its leading white space (most
+    // often all of it, a line break and an indent) is skipped on the way.
     const char* textBegin = parser.SkipAny(kWhiteSpace);
     const char* textEnd = parser.SkipTo('<');
-    if (record != nullptr) record->value = StoreText(TrimWhiteSpace(View(textBegin, textEnd)));
+    if (record != nullptr) record->value = StoreText(TrimTrailingWhiteSpace(View(textBegin, textEnd)));
     return true;
 }
 

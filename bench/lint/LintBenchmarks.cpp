@@ -1,6 +1,7 @@
 // `orvane lint` against OpenTuningFile on the same generated tuning files: a
-// lint reads the file, parses it with the library's reader, maps positions
-// in a second pass and runs every rule; its target is at most three times
+// lint reads the file, copies it while indexing its lines, parses the copy
+// with the library's reader and runs every rule, which read positions off
+// the tree; its target is at most three times
 // an open and close of the same file through the export. Both run at sizes
 // that double, so time per byte that stays flat shows both are linear; the
 // parts of a lint are measured on their own too.
@@ -15,11 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -65,13 +69,15 @@ void OpenClose(benchmark::State& state) {
     SetBytes(state, path);
 }
 
-// All of `orvane lint FILE` but writing its lines out.
-void Lint(benchmark::State& state) {
+// All of `orvane lint FILE` but writing its lines out, with its endpoints
+// on as many threads as the tool takes, or on this thread alone.
+void LintOn(benchmark::State& state, bool threads) {
     const std::string& path = FileOfSize(state.range(0));
     std::size_t findings = 0;
     for (auto _ : state) {
         const auto document = Orvane::Tool::ReadToolDocument(path);
-        std::vector<Orvane::Tool::LintedFile> files{{path, Orvane::Tool::Lint(*document)}};
+        std::vector<Orvane::Tool::LintedFile> files{
+            {path, threads ? Orvane::Tool::Lint(*document) : Orvane::Tool::Lint(*document, 1)}};
         const std::string text = Orvane::Tool::LintText(files);
         benchmark::DoNotOptimize(text.data());
         findings = files.front().diagnostics.size();
@@ -79,10 +85,11 @@ void Lint(benchmark::State& state) {
     state.counters["findings"] = static_cast<double>(findings);
     SetBytes(state, path);
 }
+void Lint(benchmark::State& state) { LintOn(state, true); }
+void LintOneThread(benchmark::State& state) { LintOn(state, false); }
 
-// The parts of a lint, to see where its time goes: reading and parsing the
-// file with the position pass, the rules over a document already read, and
-// the position pass alone.
+// The parts of a lint, to see where its time goes: reading, indexing and
+// parsing the file, and the rules over a document already read.
 void ReadOnly(benchmark::State& state) {
     const std::string& path = FileOfSize(state.range(0));
     for (auto _ : state) {
@@ -100,17 +107,6 @@ void RulesOnly(benchmark::State& state) {
     }
     SetBytes(state, path);
 }
-void MapOnly(benchmark::State& state) {
-    const std::string& path = FileOfSize(state.range(0));
-    // The file's bytes as written: a read document's have references decoded over them.
-    std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (auto _ : state) {
-        auto d = Orvane::Tool::MapSource(text);
-        benchmark::DoNotOptimize(d.elements.data());
-    }
-    SetBytes(state, path);
-}
 constexpr std::int64_t kSizes[] = {kMB * 5 / 4, kMB * 5 / 2, kMB * 5, kMB * 10, kMB * 20};
 
 // Each size's lint runs right after its open and close, so that the two
@@ -118,8 +114,9 @@ constexpr std::int64_t kSizes[] = {kMB * 5 / 4, kMB * 5 / 2, kMB * 5, kMB * 10, 
 void Register() {
     for (const std::int64_t size : kSizes) {
         for (const auto& job : {std::make_pair("lint/open_close", OpenClose), std::make_pair("lint/lint", Lint),
-                                std::make_pair("lint/part_read_parse_map", ReadOnly),
-                                std::make_pair("lint/part_rules", RulesOnly), std::make_pair("lint/part_map", MapOnly)}) {
+                                std::make_pair("lint/lint_one_thread", LintOneThread),
+                                std::make_pair("lint/part_read_parse", ReadOnly),
+                                std::make_pair("lint/part_rules", RulesOnly)}) {
             benchmark::RegisterBenchmark(job.first, job.second)
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)
@@ -133,6 +130,14 @@ void Register() {
 } // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // glibc adapts its mmap and trim thresholds to the blocks it has freed,
+    // so that in one process a 10 MB text's buffers are kept for reuse and a
+    // 20 MB one's handed back and faulted in afresh on every run. A fixed
+    // threshold measures every size alike: buffers of a megabyte or more
+    // are mapped, and faulted in, on every run, as in a fresh process.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     Register();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -35,28 +35,28 @@ std::vector<std::string> CorpusFiles() {
     return files;
 }
 
-// Every element of the tree and of the map, in document order, agree on the
-// qualified name and the number of stored attributes.
-void ExpectMapMatchesTree(const ToolDocument& document) {
+// Every element of the tree is placed at the '<' before its qualified name as
+// written, and each of its attributes at its name.
+void ExpectTreePlaced(const ToolDocument& document) {
     std::vector<Located> stack{document.Root()};
-    std::size_t visited = 0;
     while (!stack.empty()) {
         const Located current = stack.back();
         stack.pop_back();
-        ++visited;
-        ASSERT_LT(current.index, document.map->elements.size());
-        const SourceElement& source = document.map->elements[current.index];
         const std::string prefix(current.element->prefix.view());
         const std::string name(current.element->name.view());
-        const std::string qualified(document.map->QualifiedName(source));
+        const std::size_t at = ElementOffset(*document.map, current);
+        const std::string qualified(QualifiedName(*document.map, current));
+        ASSERT_LT(at, document.text.size());
+        EXPECT_EQ(document.text[at], '<');
+        EXPECT_EQ(document.text.substr(at + 1, qualified.size()), qualified);
         EXPECT_TRUE(qualified == (prefix.empty() ? name : prefix + ":" + name) || qualified == ":" + name)
             << qualified;
-        EXPECT_EQ(source.attributeCount, current.element->attributes.size()) << qualified;
-        std::vector<Located> children;
-        ForEachChild(*document.map, current, [&](const Located& child) { children.push_back(child); });
-        stack.insert(stack.end(), children.rbegin(), children.rend());
+        for (std::size_t i = 0; i < current.element->attributes.size(); ++i) {
+            const std::string_view attribute = current.element->attributes[i]->name.view();
+            EXPECT_EQ(document.text.substr(AttributeOffset(*document.map, current, i), attribute.size()), attribute);
+        }
+        ForEachChild(current, [&](const Located& child) { stack.push_back(child); });
     }
-    EXPECT_EQ(visited, document.map->elements.size());
 }
 
 // The values a selection may take: those of the attributes it is compared
@@ -109,7 +109,7 @@ TEST(ExplainTest, TheTextIsParseTuningDatasForEveryCorpusFileAndSelection) {
         OrvaneDocument* handle = OpenTuningFile(path.c_str());
         ASSERT_EQ(handle != nullptr, document->root != nullptr);
         if (handle == nullptr) continue;
-        ExpectMapMatchesTree(*document);
+        ExpectTreePlaced(*document);
 
         const Choices choices = ChoicesOf(*document->root);
         ToolConstantTable table;

@@ -460,6 +460,21 @@ int RunCheck(const Arguments& arguments, const Output& output) {
 
 int RunTree(const Arguments& arguments, const Output& output) {
     const std::string& path = arguments.positional[0];
+    const bool json = arguments.flags.count("json") != 0;
+    std::string printed;
+    if (arguments.flags.count("positions") != 0) {
+        // Positions come from a tree over the bytes as the tool reads them.
+        const std::unique_ptr<ToolDocument> document = ReadToolDocument(path);
+        if (!document->readable) return output.Fail(Diagnosis(path, CheckFile(path)));
+        if (document->root == nullptr) return output.Fail(Diagnosis(path, document->refusal));
+        if (json) {
+            AppendTreeJson(printed, *document->root, document->map.get());
+        } else {
+            AppendTreeText(printed, *document->root, document->map.get());
+        }
+        output.out << printed;
+        return kAnswered;
+    }
     std::string text;
     try {
         text = Vell::StringUtil::LoadFile(path, UINT32_MAX);
@@ -473,13 +488,10 @@ int RunTree(const Arguments& arguments, const Output& output) {
     } catch (const std::exception&) {
         return output.Fail(Diagnosis(path, CheckText(text)));
     }
-    std::unique_ptr<SourceMap> positions;
-    if (arguments.flags.count("positions") != 0) positions = std::make_unique<SourceMap>(MapSource(text));
-    std::string printed;
-    if (arguments.flags.count("json") != 0) {
-        AppendTreeJson(printed, *root, positions.get());
+    if (json) {
+        AppendTreeJson(printed, *root);
     } else {
-        AppendTreeText(printed, *root, positions.get());
+        AppendTreeText(printed, *root);
     }
     output.out << printed;
     return kAnswered;

@@ -109,12 +109,12 @@ Located Walk::ChooseProfile() {
     Located chosen;
     bool anyEndpoint = false;
     bool anyMatch = false;
-    ForEachChild(map_, d_.Root(), [&](const Located& child) {
+    ForEachChild(d_.Root(), [&](const Located& child) {
         if (chosen.element != nullptr || child.element->name != "endpoint") return;
         anyEndpoint = true;
         if (!EndpointMatches(child)) return;
         anyMatch = true;
-        ForEachChild(map_, child, [&](const Located& profile) {
+        ForEachChild(child, [&](const Located& profile) {
             if (chosen.element != nullptr || profile.element->name != "profile") return;
             const std::string where = "    " + Where(At(profile)) + "  profile: ";
             const std::size_t type = AttributeIndex(*profile.element, "type");
@@ -205,7 +205,7 @@ Walk::Value Walk::ValueOf(const Located& element) {
 
 bool Walk::Section(const Located& profile, std::string_view name) {
     Located section;
-    ForEachChild(map_, profile, [&](const Located& child) {
+    ForEachChild(profile, [&](const Located& child) {
         if (section.element == nullptr && child.element->name == name) section = child;
     });
     if (section.element == nullptr) {
@@ -217,7 +217,7 @@ bool Walk::Section(const Located& profile, std::string_view name) {
         return false;
     }
     bool ok = true;
-    ForEachChild(map_, section, [&](const Located& entry) {
+    ForEachChild(section, [&](const Located& entry) {
         if (!ok) return;
         if (entry.element->children.empty()) {
             const Value value = ValueOf(entry);
@@ -226,7 +226,7 @@ bool Walk::Section(const Located& profile, std::string_view name) {
         }
         std::string compound;
         std::string sources = "from its children:";
-        ForEachChild(map_, entry, [&](const Located& sub) {
+        ForEachChild(entry, [&](const Located& sub) {
             if (!ok) return;
             const Value value = ValueOf(sub);
             if (value.failed) {

@@ -3,13 +3,21 @@
 // or decodes unlike XML. Each check is linear in what it reads.
 #include "Lint.h"
 
+#include "NameHash.h"
 #include "TuningModel.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <iterator>
+#include <limits>
+#include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -66,10 +74,13 @@ bool HasError(const std::vector<Diagnostic>& diagnostics) {
 void AppendDiagnosticLine(std::string& out, const std::string& path, const Diagnostic& diagnostic) {
     out.append(path);
     if (diagnostic.hasPosition) {
+        // ":LINE:COLUMN", written in place: a report may have many thousand lines.
+        char line[std::numeric_limits<std::size_t>::digits10 + 2];
+        char column[std::numeric_limits<std::size_t>::digits10 + 2];
         out += ':';
-        out.append(std::to_string(diagnostic.position.line));
+        out.append(line, std::to_chars(std::begin(line), std::end(line), diagnostic.position.line).ptr);
         out += ':';
-        out.append(std::to_string(diagnostic.position.column));
+        out.append(column, std::to_chars(std::begin(column), std::end(column), diagnostic.position.column).ptr);
     }
     out.append(": ").append(SeverityName(diagnostic.rule->severity)).append(": ");
     out.append(diagnostic.message).append(" [").append(diagnostic.rule->id).append("]");
@@ -84,9 +95,7 @@ std::string DiagnosticLine(const std::string& path, const Diagnostic& diagnostic
 void AddCodePointColumns(const ToolDocument& document, std::vector<Diagnostic>& diagnostics) {
     // Findings come in document order: each one counts on from the one
     // before it on the same line, so a long line is counted once.
-    // Counted over the original bytes: the reader has decoded references
-    // over some of the text's.
-    const SourceMap& map = *document.map;
+    const std::string_view text = document.text;
     const Diagnostic* previous = nullptr;
     for (Diagnostic& diagnostic : diagnostics) {
         if (!diagnostic.hasPosition) continue;
@@ -97,12 +106,11 @@ void AddCodePointColumns(const ToolDocument& document, std::vector<Diagnostic>& 
             from = previous->offset;
             column = previous->codePointColumn;
         }
-        map.ForEachRawSpan(from, diagnostic.offset, [&column](std::size_t, std::string_view bytes) {
-            for (const char c : bytes) {
-                const auto b = static_cast<unsigned char>(c);
-                if (b < 0x80 || b > 0xBF) ++column;
-            }
-        });
+        const std::size_t to = std::min(diagnostic.offset, text.size());
+        for (std::size_t p = std::min(from, to); p < to; ++p) {
+            const auto b = static_cast<unsigned char>(text[p]);
+            if (b < 0x80 || b > 0xBF) ++column;
+        }
         diagnostic.codePointColumn = column;
         previous = &diagnostic;
     }
@@ -221,31 +229,6 @@ bool Is(std::string_view text, const char (&literal)[N]) {
     return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
 }
 
-// Names are short: eight bytes a step, inline, in place of the library's
-// general hash.
-struct NameHash {
-    static std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
-        hash = (hash ^ word) * 0xbf58476d1ce4e5b9ULL;
-        return hash ^ (hash >> 31);
-    }
-    std::size_t operator()(std::string_view name) const noexcept {
-        const char* p = name.data();
-        std::size_t n = name.size();
-        std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ n;
-        for (; n >= 8; p += 8, n -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            hash = Mix(hash, word);
-        }
-        if (n != 0) {
-            std::uint64_t word = 0;
-            for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-            hash = Mix(hash, word);
-        }
-        return static_cast<std::size_t>(hash ^ (hash >> 29));
-    }
-};
-
 // The names a document's constants define, looked up once per preset:
 // open addressing over a power-of-two table kept at most half full, so a
 // lookup is one hash and a compare or two, without a division or a node.
@@ -296,7 +279,8 @@ private:
 
 class Linter {
 public:
-    explicit Linter(const ToolDocument& document) : d_(document), map_(*document.map) {}
+    Linter(const ToolDocument& document, unsigned workers)
+        : d_(document), map_(*document.map), workers_(workers != 0 ? workers : 1) {}
 
     std::vector<Diagnostic> Run();
 
@@ -305,12 +289,20 @@ private:
         Add(Rule(rule), offset, std::move(message));
     }
     void Add(const LintRule& rule, std::size_t offset, std::string message) {
+        AddTo(out_, rule, offset, std::move(message));
+    }
+    // A finding about how the reader reads an element's tag: it comes before
+    // the rules' findings at the same offset.
+    void AddEarly(std::string_view rule, std::size_t offset, std::string message) {
+        AddTo(early_, Rule(rule), offset, std::move(message));
+    }
+    static void AddTo(std::vector<Diagnostic>& out, const LintRule& rule, std::size_t offset, std::string message) {
         Diagnostic diagnostic;
         diagnostic.rule = &rule;
         diagnostic.message = std::move(message);
         diagnostic.hasPosition = true;
         diagnostic.offset = offset;
-        out_.push_back(std::move(diagnostic));
+        out.push_back(std::move(diagnostic));
     }
     std::string Where(std::size_t offset) const { return d_.Where(offset); }
     std::size_t At(const Located& element) const { return ElementOffset(map_, element); }
@@ -319,7 +311,9 @@ private:
     }
 
     void Refused();
-    void EveryElement();
+    void CheckTags(const Located& rootChild);
+    void CheckTag(const TagToCheck& tag);
+    void DroppedAttributes();
     void References(std::size_t offset, std::string_view raw);
     void Vocabulary();
     void ChildNames(const Located& parent, std::initializer_list<std::string_view> known);
@@ -328,6 +322,11 @@ private:
     void Settings(const Located& setting);
     void Constants(const ConstantSection& constants);
     void Endpoints();
+    void Endpoint(const EndpointEntry& endpoint);
+    void MarkChecked(const Located& rootChild) { checked_[RootChildIndex(rootChild)] = true; }
+    std::size_t RootChildIndex(const Located& rootChild) const {
+        return static_cast<std::size_t>(rootChild.element - d_.root->children.front());
+    }
     void Section(const Located& section);
     void ValueSource(const Located& element);
 
@@ -335,8 +334,15 @@ private:
 
     const ToolDocument& d_;
     const SourceMap& map_;
+    const unsigned workers_;  // threads Endpoints may lint on
     std::vector<Diagnostic> out_;
+    std::vector<Diagnostic> early_;
     NameSet constants_;  // names this document's constants define
+    // Per child of the root: whether the tags of its subtree are checked.
+    std::vector<bool> checked_;
+    bool dropped_ = false;  // a tag holds bytes that no stored attribute accounts for
+    std::vector<TagToCheck> tags_;
+    std::unordered_map<std::string_view, std::size_t, NameHash> seen_;
 };
 
 std::vector<Diagnostic> Linter::Run() {
@@ -350,8 +356,17 @@ std::vector<Diagnostic> Linter::Run() {
     if (d_.root == nullptr) {
         Refused();
     } else {
-        EveryElement();
+        checked_.assign(d_.root->children.size(), false);
+        bool references = false;
+        const bool accounted = ReadStartTag(map_, *d_.root, references);
+        CheckTag(TagToCheck{d_.root.get(), accounted, references});
         Vocabulary();
+        ForEachChild(d_.Root(), [&](const Located& child) { CheckTags(child); });
+        DroppedAttributes();
+        if (!early_.empty()) {
+            early_.insert(early_.end(), std::make_move_iterator(out_.begin()), std::make_move_iterator(out_.end()));
+            out_ = std::move(early_);
+        }
     }
     SortFindings();
     for (Diagnostic& diagnostic : out_) {
@@ -405,63 +420,81 @@ void Linter::Refused() {
                            " byte-order mark: the reader reads bytes, not UTF-16 or UTF-32; save it as UTF-8");
         }
     }
-    if (map_.end == SourceEnd::NoElement) return Add("empty-file", 0, "file holds no element");
+    const SourceScan& scan = d_.scan;
+    if (scan.end == SourceEnd::NoElement) return Add("empty-file", 0, "file holds no element");
     const std::size_t stop = d_.refusal.offset;
-    if (map_.end == SourceEnd::InContent && !map_.openElements.empty() && stop == text.size()) {
-        const SourceElement& open = map_.elements[map_.openElements.back()];
+    if (scan.end == SourceEnd::InContent && !scan.openElements.empty() && stop == text.size()) {
+        const SourceElement& open = scan.elements[scan.openElements.back()];
         return Add("unclosed-element", stop,
-                   "element <" + std::string(map_.QualifiedName(open)) + "> opened at " + Where(open.offset) +
+                   "element <" + std::string(scan.QualifiedName(open)) + "> opened at " + Where(open.offset) +
                        " is never closed");
     }
-    if (map_.end == SourceEnd::InValue && stop == text.size()) {
+    if (scan.end == SourceEnd::InValue && stop == text.size()) {
         return Add("parse-error", stop,
-                   "the value of attribute " + std::string(map_.openValueName) + " opened at " +
-                       Where(map_.openValue) + " has no closing quote");
+                   "the value of attribute " + std::string(scan.openValueName) + " opened at " +
+                       Where(scan.openValue) + " has no closing quote");
     }
     Add("parse-error", stop, d_.refusal.shortMessage);
 }
 
 // What the reader does to every element alike: attributes it drops or keeps
-// twice, and references it decodes unlike XML.
-void Linter::EveryElement() {
-    for (const DroppedAttribute& dropped : map_.dropped) {
-        const std::string name(dropped.name);
-        Add("unquoted-attribute", dropped.offset,
-            dropped.unquotedValue ? "attribute " + name + " has no quotes around its value: the reader drops it"
-                                  : "attribute " + name + " has no value: the reader drops it");
-    }
-    // The map holds every element's stored attributes side by side, in the
-    // tree's order: no walk of the tree is needed.
-    std::unordered_map<std::string_view, std::size_t, NameHash> seen;
-    for (const SourceElement& element : map_.elements) {
-        const SourceAttribute* attributes = map_.attributes.data() + element.firstAttribute;
-        const std::size_t count = element.attributeCount;
-        const auto repeated = [&](std::size_t later, std::size_t first) {
-            Add("repeated-attribute", attributes[later].offset,
-                "attribute " + std::string(map_.Name(attributes[later])) + " is repeated: the first one, at " +
-                    Where(attributes[first].offset) + ", counts");
-        };
-        // Most elements have a few attributes: compared pairwise; a long list
-        // through a hash table, so that it stays linear.
-        if (count > 1 && count <= 8) {
-            for (std::size_t i = 1; i < count; ++i) {
-                for (std::size_t j = 0; j < i; ++j) {
-                    if (map_.Name(attributes[j]) == map_.Name(attributes[i])) {
-                        repeated(i, j);
-                        break;
-                    }
+// twice, and references it decodes unlike XML. Each child of the root has
+// its subtree checked once, right before the rules read it, while its nodes
+// and bytes are still in the cache; the rest at the end.
+void Linter::CheckTags(const Located& rootChild) {
+    const std::size_t index = RootChildIndex(rootChild);
+    if (index >= checked_.size() || checked_[index]) return;
+    checked_[index] = true;
+    tags_.clear();
+    FindTagsToCheck(map_, *rootChild.element, tags_);
+    for (const TagToCheck& tag : tags_) CheckTag(tag);
+}
+
+void Linter::CheckTag(const TagToCheck& tag) {
+    // Bytes that no stored attribute accounts for send the whole text
+    // through the pass that finds the attributes the reader dropped.
+    if (!tag.accounted) dropped_ = true;
+    const Vell::XmlElement& element = *tag.element;
+    const Located located{&element};
+    const std::size_t count = element.attributes.size();
+    const auto name = [&element](std::size_t i) { return element.attributes[i]->name.view(); };
+    const auto repeated = [&](std::size_t later, std::size_t first) {
+        AddEarly("repeated-attribute", At(located, later),
+                 "attribute " + std::string(name(later)) + " is repeated: the first one, at " +
+                     Where(At(located, first)) + ", counts");
+    };
+    // Most elements have a few attributes: compared pairwise; a long list
+    // through a hash table, so that it stays linear.
+    if (count > 1 && count <= 8) {
+        for (std::size_t i = 1; i < count; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (name(j) == name(i)) {
+                    repeated(i, j);
+                    break;
                 }
             }
-        } else if (count > 8) {
-            seen.clear();
-            for (std::size_t i = 0; i < count; ++i) {
-                const auto inserted = seen.emplace(map_.Name(attributes[i]), i);
-                if (!inserted.second) repeated(i, inserted.first->second);
-            }
+        }
+    } else if (count > 8) {
+        seen_.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto inserted = seen_.emplace(name(i), i);
+            if (!inserted.second) repeated(i, inserted.first->second);
         }
     }
-    for (const SourceAttribute& attribute : map_.attributes) {
-        if (attribute.HasReference()) References(attribute.offset, map_.RawValue(attribute));
+    if (!tag.references) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view raw = RawValue(map_, located, i);
+        if (raw.find('&') != std::string_view::npos) References(At(located, i), raw);
+    }
+}
+
+void Linter::DroppedAttributes() {
+    if (!dropped_) return;
+    for (const DroppedAttribute& attribute : ScanSource(d_.text).dropped) {
+        const std::string name(attribute.name);
+        AddEarly("unquoted-attribute", attribute.offset,
+                 attribute.unquotedValue ? "attribute " + name + " has no quotes around its value: the reader drops it"
+                                         : "attribute " + name + " has no value: the reader drops it");
     }
 }
 
@@ -486,17 +519,17 @@ void Linter::References(std::size_t offset, std::string_view raw) {
                 return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
             });
             if (wellFormed) {
-                Add("unresolved-reference", offset,
-                    "the reader leaves " + std::string(reference) + " as written: the value holds those bytes");
+                AddEarly("unresolved-reference", offset,
+                         "the reader leaves " + std::string(reference) + " as written: the value holds those bytes");
             }
             continue;
         }
         if (body != "amp;") continue;
         for (const auto& entry : kDecoded) {
             if (raw.substr(semicolon + 1, entry.first.size()) == entry.first) {
-                Add("double-decoded-reference", offset,
-                    "the reader decodes " + std::string(reference) + std::string(entry.first) + " twice, to " +
-                        std::string(entry.second));
+                AddEarly("double-decoded-reference", offset,
+                         "the reader decodes " + std::string(reference) + std::string(entry.first) + " twice, to " +
+                             std::string(entry.second));
                 break;
             }
         }
@@ -504,7 +537,7 @@ void Linter::References(std::size_t offset, std::string_view raw) {
 }
 
 void Linter::ChildNames(const Located& parent, std::initializer_list<std::string_view> known) {
-    ForEachChild(map_, parent, [&](const Located& child) {
+    ForEachChild(parent, [&](const Located& child) {
         const std::string_view name = child.element->name.view();
         for (const std::string_view candidate : known) {
             if (IsNearMiss(name, candidate)) {
@@ -535,7 +568,13 @@ void Linter::AttributeNames(const Located& element, std::initializer_list<std::s
 
 void Linter::ValueBytes(const Located& element, std::size_t attribute, bool inResultText) {
     const std::string_view value = AttributeValue(*element.element, attribute);
-    if (std::none_of(value.begin(), value.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; })) return;
+    // One test per byte: every byte above CR is none of NUL, CR and LF.
+    if (std::none_of(value.begin(), value.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b <= '\r' && (b == '\0' || b == '\r' || b == '\n');
+        })) {
+        return;
+    }
     const std::string name(element.element->attributes[attribute]->name.view());
     if (value.find('\0') != std::string_view::npos) {
         Add("control-byte-in-value", At(element, attribute),
@@ -554,8 +593,7 @@ void Linter::Vocabulary() {
     const Vell::XmlElement& rootElement = *root.element;
     if (rootElement.name != "device_data") {
         std::string message = "root element is <" +
-                              std::string(map_.elements.empty() ? rootElement.name.view()
-                                                                : map_.QualifiedName(map_.elements.front())) +
+                              std::string(QualifiedName(map_, root)) +
                               ">, not device_data: every query of the library refuses the file";
         if (IsNearMiss(rootElement.name.view(), "device_data")) message += " (did you mean device_data?)";
         return Add("root-not-device-data", At(root), message);
@@ -563,7 +601,7 @@ void Linter::Vocabulary() {
     ChildNames(root, {"xml_version", "setting", "constant", "endpoint"});
 
     Located version, setting, endpoint;
-    ForEachChild(map_, root, [&](const Located& child) {
+    ForEachChild(root, [&](const Located& child) {
         const std::string_view name = child.element->name.view();
         if (version.element == nullptr && name == "xml_version") version = child;
         if (setting.element == nullptr && name == "setting") setting = child;
@@ -616,7 +654,8 @@ void Linter::Vocabulary() {
 }
 
 void Linter::Settings(const Located& setting) {
-    ForEachChild(map_, setting, [&](const Located& child) {
+    CheckTags(setting);
+    ForEachChild(setting, [&](const Located& child) {
         const std::size_t value = AttributeIndex(*child.element, "value");
         if (value == kNoAttribute) {
             AttributeNames(child, {"value"});
@@ -629,6 +668,7 @@ void Linter::Settings(const Located& setting) {
 }
 
 void Linter::Constants(const ConstantSection& constants) {
+    if (constants.element.element != nullptr) CheckTags(constants.element);
     std::unordered_map<std::string_view, std::size_t, NameHash> defined;  // name to the offset of its attribute
     for (const ConstantChild& child : constants.children) {
         if (child.attribute == kNoAttribute) {
@@ -651,54 +691,107 @@ void Linter::Constants(const ConstantSection& constants) {
     }
 }
 
+// Each endpoint's findings depend on the document alone and on the
+// constants it defines: the endpoints of a large document are linted in
+// chunks side by side, each into findings of its own, which are then joined
+// in document order.
 void Linter::Endpoints() {
-    for (const EndpointEntry& endpoint : ReadEndpoints(d_)) {
-        const Located& located = endpoint.endpoint;
-        AttributeNames(located, {"type", "operating_mode", "brand", "model"});
-        ChildNames(located, {"profile"});
-        const bool hasType = endpoint.attributes.index[0] != kNoAttribute;
-        if (!hasType) Add("endpoint-without-type", At(located), "endpoint has no type attribute: no tuning query selects it");
-        bool anyTyped = false;
-        bool allShadowed = true;
-        for (const ProfileEntry& profile : endpoint.profiles) {
-            if (profile.type != kNoAttribute) anyTyped = true;
-            if (profile.type != kNoAttribute && profile.reachable) allShadowed = false;
-        }
-        const bool endpointShadowed = hasType && anyTyped && allShadowed;
-        if (endpointShadowed) {
-            Add("unreachable", At(located),
-                "endpoint is never reached: an earlier endpoint with the same attributes answers every query for "
-                "it first (the profile at " + Where(At(endpoint.profiles.front().answeredBy)) + ")");
-        }
-        for (const ProfileEntry& profile : endpoint.profiles) {
-            const Located& p = profile.profile;
-            AttributeNames(p, {"type"});
-            ChildNames(p, {"tuning-cp", "tuning-vlldp"});
-            if (profile.type == kNoAttribute) {
-                Add("profile-without-type", At(p), "profile has no type attribute: no tuning query selects it");
-            } else if (hasType && !profile.reachable && !endpointShadowed) {
-                Add("unreachable", At(p),
-                    "profile type=" + Quote(AttributeValue(*p.element, profile.type)) +
-                        " is never reached: the profile at " + Where(At(profile.answeredBy)) +
-                        " answers every query for it first");
+    const std::vector<EndpointEntry> endpoints = ReadEndpoints(d_);
+    const std::size_t workers = std::min<std::size_t>(workers_, endpoints.size());
+    if (workers <= 1) {
+        for (const EndpointEntry& endpoint : endpoints) Endpoint(endpoint);
+        return;
+    }
+    const std::size_t chunk = (endpoints.size() + workers - 1) / workers;
+    std::vector<std::unique_ptr<Linter>> parts;
+    for (std::size_t w = 1; w < workers; ++w) {
+        parts.push_back(std::make_unique<Linter>(d_, 1));
+        parts.back()->constants_ = constants_;
+        parts.back()->checked_.assign(checked_.size(), false);
+    }
+    // This thread lints the first chunk; the other chunks' endpoints are
+    // checked by their own linters, so none is checked here again.
+    for (std::size_t i = chunk; i < endpoints.size(); ++i) MarkChecked(endpoints[i].endpoint);
+    std::vector<std::exception_ptr> errors(workers);
+    const auto run = [&](std::size_t w) {
+        try {
+            Linter& linter = w == 0 ? *this : *parts[w - 1];
+            for (std::size_t i = w * chunk; i < std::min(endpoints.size(), (w + 1) * chunk); ++i) {
+                linter.Endpoint(endpoints[i]);
             }
-            Located cp, vlldp;
-            ForEachChild(map_, p, [&](const Located& child) {
-                if (cp.element == nullptr && child.element->name == "tuning-cp") cp = child;
-                if (vlldp.element == nullptr && child.element->name == "tuning-vlldp") vlldp = child;
-            });
-            if (cp.element == nullptr && vlldp.element == nullptr) {
-                Add("profile-without-sections", At(p),
-                    "profile has neither tuning-cp nor tuning-vlldp: its tuning text holds only the frequency line");
-            }
-            if (cp.element != nullptr) Section(cp);
-            if (vlldp.element != nullptr) Section(vlldp);
+        } catch (...) {
+            errors[w] = std::current_exception();
         }
+    };
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> here{0};  // chunks this thread lints: its own, and any no thread could start for
+    for (std::size_t w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back(run, w);
+        } catch (const std::system_error&) {
+            here.push_back(w);
+        }
+    }
+    for (const std::size_t w : here) run(w);
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
+    for (const std::unique_ptr<Linter>& part : parts) {
+        early_.insert(early_.end(), std::make_move_iterator(part->early_.begin()),
+                      std::make_move_iterator(part->early_.end()));
+        out_.insert(out_.end(), std::make_move_iterator(part->out_.begin()), std::make_move_iterator(part->out_.end()));
+        dropped_ = dropped_ || part->dropped_;
+    }
+}
+
+void Linter::Endpoint(const EndpointEntry& endpoint) {
+    const Located& located = endpoint.endpoint;
+    CheckTags(located);
+    AttributeNames(located, {"type", "operating_mode", "brand", "model"});
+    ChildNames(located, {"profile"});
+    const bool hasType = endpoint.attributes.index[0] != kNoAttribute;
+    if (!hasType) Add("endpoint-without-type", At(located), "endpoint has no type attribute: no tuning query selects it");
+    bool anyTyped = false;
+    bool allShadowed = true;
+    for (const ProfileEntry& profile : endpoint.profiles) {
+        if (profile.type != kNoAttribute) anyTyped = true;
+        if (profile.type != kNoAttribute && profile.reachable) allShadowed = false;
+    }
+    const bool endpointShadowed = hasType && anyTyped && allShadowed;
+    if (endpointShadowed) {
+        Add("unreachable", At(located),
+            "endpoint is never reached: an earlier endpoint with the same attributes answers every query for "
+            "it first (the profile at " + Where(At(endpoint.profiles.front().answeredBy)) + ")");
+    }
+    for (const ProfileEntry& profile : endpoint.profiles) {
+        const Located& p = profile.profile;
+        AttributeNames(p, {"type"});
+        ChildNames(p, {"tuning-cp", "tuning-vlldp"});
+        if (profile.type == kNoAttribute) {
+            Add("profile-without-type", At(p), "profile has no type attribute: no tuning query selects it");
+        } else if (hasType && !profile.reachable && !endpointShadowed) {
+            Add("unreachable", At(p),
+                "profile type=" + Quote(AttributeValue(*p.element, profile.type)) +
+                    " is never reached: the profile at " + Where(At(profile.answeredBy)) +
+                    " answers every query for it first");
+        }
+        Located cp, vlldp;
+        ForEachChild(p, [&](const Located& child) {
+            if (cp.element == nullptr && child.element->name == "tuning-cp") cp = child;
+            if (vlldp.element == nullptr && child.element->name == "tuning-vlldp") vlldp = child;
+        });
+        if (cp.element == nullptr && vlldp.element == nullptr) {
+            Add("profile-without-sections", At(p),
+                "profile has neither tuning-cp nor tuning-vlldp: its tuning text holds only the frequency line");
+        }
+        if (cp.element != nullptr) Section(cp);
+        if (vlldp.element != nullptr) Section(vlldp);
     }
 }
 
 void Linter::Section(const Located& section) {
-    ForEachChild(map_, section, [&](const Located& entry) {
+    ForEachChild(section, [&](const Located& entry) {
         if (entry.element->children.empty()) return ValueSource(entry);
         std::size_t index = 0;
         for (const Vell::XmlAttribute* attribute : entry.element->attributes) {
@@ -710,7 +803,7 @@ void Linter::Section(const Located& section) {
             }
             ++index;
         }
-        ForEachChild(map_, entry, [&](const Located& sub) { ValueSource(sub); });
+        ForEachChild(entry, [&](const Located& sub) { ValueSource(sub); });
     });
 }
 
@@ -753,6 +846,17 @@ void Linter::ValueSource(const Located& element) {
 
 } // namespace
 
-std::vector<Diagnostic> Lint(const ToolDocument& document) { return Linter(document).Run(); }
+std::vector<Diagnostic> Lint(const ToolDocument& document, unsigned workers) {
+    return Linter(document, workers).Run();
+}
+
+std::vector<Diagnostic> Lint(const ToolDocument& document) {
+    // Below this size a thread costs more to start than it saves.
+    constexpr std::size_t kParallelBytes = std::size_t{1} << 20;
+    constexpr unsigned kMaxWorkers = 8;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned workers = document.text.size() < kParallelBytes ? 1 : std::min(kMaxWorkers, std::max(cores, 1u));
+    return Lint(document, workers);
+}
 
 } // namespace Orvane::Tool

@@ -34,8 +34,15 @@ struct Diagnostic {
 };
 
 // The problems of one document, in document order (problems of the file as
-// a whole, without a position, first).
+// a whole, without a position, first). The endpoints of a document of 1 MiB
+// or more are linted on as many threads as the machine has cores, up to
+// eight.
 std::vector<Diagnostic> Lint(const ToolDocument& document);
+
+// The same, with the endpoints linted on up to `workers` threads (0 or 1:
+// on the calling thread alone), whatever the document's size. Every count
+// gives the same findings.
+std::vector<Diagnostic> Lint(const ToolDocument& document, unsigned workers);
 
 bool HasError(const std::vector<Diagnostic>& diagnostics);
 

@@ -1,7 +1,8 @@
-// The second pass over a document's bytes. It takes the same steps as the
-// reader (the same byte sets, the same order of tests, the same place for
-// every fault), so its elements and stored attributes come out in the same
-// order and number as the reader's tree.
+// Positions in a document: read off the reader's tree, whose names and
+// values are views into the copy it parsed, and the pass over the bytes for a
+// text the reader refuses. The pass takes the same steps as the reader (the
+// same byte sets, the same order of tests, the same place for every fault),
+// so its elements and stored attributes come out in the reader's order.
 #include "SourceMap.h"
 
 #include "xml/ByteScan.h"
@@ -53,36 +54,23 @@ void CountLineFeeds(std::size_t offset, std::string_view bytes, std::size_t& lin
 
 } // namespace
 
-std::uint32_t KeptBytes::Keep(const char* text, std::size_t offset, std::size_t length) {
-    const auto index = static_cast<std::uint32_t>(regions_.size());
-    regions_.push_back(Region{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length),
-                              static_cast<std::uint32_t>(bytes_.size())});
-    bytes_.append(text + offset, length);
-    if (length != 0) {
-        const std::size_t last = (offset + length - 1) >> kBlockShift;
-        if (touched_.size() <= last) touched_.resize(last + 1);
-        for (std::size_t block = offset >> kBlockShift; block <= last; ++block) touched_[block] = true;
-    }
-    return index;
-}
-
-void KeptBytes::Restore(char* text) const {
-    for (const Region& region : regions_) std::memcpy(text + region.offset, bytes_.data() + region.at, region.length);
-}
-
-TextPosition LineIndex::At(std::size_t offset, const KeptBytes& kept) const {
+TextPosition TextIndex::At(std::size_t offset) const {
     // The LFs before `offset` (all of them for an offset past the end) and
     // the last of them, counted from the start of its block.
     const std::size_t stop = std::min(offset, text_.size());
     const std::size_t block = stop / kBlock;
     std::size_t lines = linesBefore_[block];
     std::size_t lineStart = lineStart_[block];
-    kept.ForEachSpan(text_, block * kBlock, stop,
-                     [&](std::size_t at, std::string_view bytes) { CountLineFeeds(at, bytes, lines, lineStart); });
+    CountLineFeeds(block * kBlock, text_.substr(block * kBlock, stop - block * kBlock), lines, lineStart);
     TextPosition position;
     position.line = lines + 1;
     position.column = offset - lineStart + 1;
     return position;
+}
+
+bool TextIndex::FindAmpersand(std::size_t from, std::size_t to) const {
+    const char* end = text_.data() + to;
+    return Vell::FindByte(text_.data() + from, end, '&') != end;
 }
 
 namespace {
@@ -94,9 +82,6 @@ constexpr Vell::ByteSet kWhiteSpace("\t\r\n ");
 constexpr Vell::ByteSet kCloseNameStops("\t\r\n >");
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
-// Texts of this size or more get their records on large pages, as the
-// reader's tree does.
-constexpr std::size_t kLargeText = std::size_t{16} << 20;
 
 // The next `c` at or after `from` in the `n` bytes at `s`, or kNotFound.
 // Most searches end a few bytes on: the reader's inline scan, not a call.
@@ -123,7 +108,7 @@ bool SameQualifiedName(std::string_view a, std::string_view b) {
 
 class Scanner {
 public:
-    explicit Scanner(SourceMap& map) : map_(map), s_(map.text.data()), n_(map.text.size()) {}
+    explicit Scanner(SourceScan& map) : map_(map), s_(map.text.data()), n_(map.text.size()) {}
 
     void Run();
 
@@ -147,31 +132,6 @@ private:
         }
         return kNotFound;
     }
-    // The next `quote` at or after `from`, or kNotFound; `reference` tells
-    // whether an '&' comes before it. One pass over a value or text for both.
-    std::size_t FindValueEnd(char quote, std::size_t from, bool& reference) const {
-        std::size_t p = from;
-#if defined(__SSE2__)
-        const __m128i quotes = _mm_set1_epi8(quote);
-        const __m128i ampersands = _mm_set1_epi8('&');
-        for (; p + 16 <= n_; p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + p));
-            const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes)));
-            const auto amps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersands)));
-            if (found != 0) {
-                const unsigned at = static_cast<unsigned>(__builtin_ctz(found));
-                if ((amps & ((1u << at) - 1)) != 0) reference = true;
-                return p + at;
-            }
-            if (amps != 0) reference = true;
-        }
-#endif
-        for (; p < n_; ++p) {
-            if (s_[p] == quote) return p;
-            if (s_[p] == '&') reference = true;
-        }
-        return kNotFound;
-    }
     std::size_t Skip(const Vell::ByteSet& set, std::size_t from) const {
         std::size_t p = from;
         while (p < n_ && set.Contains(s_[p])) ++p;
@@ -182,38 +142,28 @@ private:
         return Tag::Fault;
     }
 
-    Tag StartTag(std::size_t parent, std::size_t& lastChild);
-    void Record(std::size_t offset, std::string_view qualifiedName, std::size_t parent, std::size_t& lastChild);
+    Tag StartTag();
+    void Record(std::size_t offset, std::string_view qualifiedName);
 
-    SourceMap& map_;
+    SourceScan& map_;
     const char* s_;
     std::size_t n_;
     std::size_t c_ = 0;  // the cursor
     std::vector<std::size_t> open_;
-    std::vector<std::size_t> lastChild_;  // per open element: its last child so far
 };
 
-void Scanner::Record(std::size_t offset, std::string_view qualifiedName, std::size_t parent, std::size_t& lastChild) {
-    const auto index = static_cast<std::uint32_t>(map_.elements.size());
+void Scanner::Record(std::size_t offset, std::string_view qualifiedName) {
     // Filled in place: a whole record copied in would be read back from
     // the stack before its last field's store reached it.
     SourceElement& element = map_.elements.emplace_back();
     element.offset = static_cast<std::uint32_t>(offset);
     element.nameLength = static_cast<std::uint32_t>(qualifiedName.size());
     element.firstAttribute = static_cast<std::uint32_t>(map_.attributes.size());
-    if (parent != kNoIndex) {
-        if (lastChild == kNoIndex) {
-            map_.elements[parent].firstChild = index;
-        } else {
-            map_.elements[lastChild].nextSibling = index;
-        }
-        lastChild = index;
-    }
 }
 
 // From just behind a '<' to the start of the content, as the reader's start
 // tag step: declarations and comments first, then the name and attributes.
-Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
+Scanner::Tag Scanner::StartTag() {
     std::size_t p = c_;
     while (p < n_ && (s_[p] == '?' || s_[p] == '!')) {
         if (s_[p] == '?') {
@@ -234,7 +184,7 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
     if (p >= n_ || !CanStartName(s_[p])) return Fault(SourceEnd::Elsewhere);
     std::size_t q = ScanTo(kTagNameStops, p);
     if (q == kNotFound) return Fault(SourceEnd::Elsewhere);
-    Record(p - 1, std::string_view(s_ + p, q - p), parent, lastChild);
+    Record(p - 1, std::string_view(s_ + p, q - p));
     const std::size_t element = map_.elements.size() - 1;
 
     std::size_t cursor = q;
@@ -252,8 +202,7 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
             q = Skip(kValueLeadIn, cursor);
             cursor = q;
             if (q < n_ && (s_[q] == '"' || s_[q] == '\'')) {
-                bool reference = false;
-                const std::size_t close = FindValueEnd(s_[q], q + 1, reference);
+                const std::size_t close = Find(s_[q], q + 1);
                 if (close == kNotFound) {
                     map_.openValue = q;
                     map_.openValueName = name;
@@ -264,18 +213,17 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
                 attribute.nameLength = static_cast<std::uint32_t>(name.size());
                 attribute.valueOffset = static_cast<std::uint32_t>(q + 1);
                 attribute.valueLength = static_cast<std::uint32_t>(close - q - 1);
-                if (reference) attribute.kept = map_.kept.Keep(s_, q + 1, close - q - 1);
                 ++map_.elements[element].attributeCount;
                 q = close + 1;
                 cursor = q;
             } else if (!name.empty() && nameBegin != unquotedValue) {
                 const bool equals = std::memchr(s_ + leadIn, '=', q - leadIn) != nullptr;
-                map_.dropped.push_back({element, nameBegin, name, equals});
+                map_.dropped.push_back({nameBegin, name, equals});
                 // The value's bytes are read next as a name: one fault, one entry.
                 if (equals) unquotedValue = q;
             }
         } else if (!name.empty() && nameBegin != unquotedValue) {
-            map_.dropped.push_back({element, nameBegin, name, false});
+            map_.dropped.push_back({nameBegin, name, false});
         }
         cursor = Skip(kWhiteSpace, cursor);
     }
@@ -286,10 +234,7 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
     }
     c_ = q + 1;
     if (c_ == n_) return Tag::Complete;
-    // The element's text, which the reader stores and decodes when it holds an '&'.
-    bool reference = false;
-    const std::size_t text = FindValueEnd('<', c_, reference);
-    if (reference && text != kNotFound) map_.kept.Keep(s_, c_, text - c_);
+    const std::size_t text = Find('<', c_);
     if (text == kNotFound) {
         for (const std::size_t open : open_) map_.openElements.push_back(open);
         map_.openElements.push_back(element);
@@ -300,26 +245,15 @@ Scanner::Tag Scanner::StartTag(std::size_t parent, std::size_t& lastChild) {
 }
 
 void Scanner::Run() {
-    // Tuning files hold an element and an attribute every few dozen bytes.
-    map_.elements.reserve(n_ / 32);
-    map_.attributes.reserve(n_ / 32);
-    if (n_ >= kLargeText) {
-        // Records this many are larger than what allocators keep for reuse:
-        // they fault in fresh on every run, better a 2 MiB page at a time.
-        Platform::HintLargeBuffer(map_.elements.data(), map_.elements.capacity() * sizeof(SourceElement));
-        Platform::HintLargeBuffer(map_.attributes.data(), map_.attributes.capacity() * sizeof(SourceAttribute));
-    }
     const std::size_t first = Find('<', 0);
     if (first == kNotFound) {
         map_.end = SourceEnd::NoElement;
         return;
     }
     c_ = first + 1;
-    std::size_t noParent = kNoIndex;
-    const Tag root = StartTag(kNoIndex, noParent);
+    const Tag root = StartTag();
     if (root != Tag::Content) return;
     open_.push_back(0);
-    lastChild_.push_back(kNoIndex);
     while (!open_.empty()) {
         ++c_;  // over the '<' the cursor stands on
         if (c_ < n_ && s_[c_] == '/') {
@@ -332,18 +266,16 @@ void Scanner::Run() {
             }
             c_ = Skip(kWhiteSpace, q + 1);
             open_.pop_back();
-            lastChild_.pop_back();
             if (open_.empty()) break;
         } else {
             if (open_.size() >= static_cast<std::size_t>(Vell::XmlElement::kMaxDepth)) {
                 map_.end = SourceEnd::Elsewhere;
                 return;
             }
-            const Tag child = StartTag(open_.back(), lastChild_.back());
+            const Tag child = StartTag();
             if (child == Tag::Fault) return;
             if (child == Tag::Content) {
                 open_.push_back(map_.elements.size() - 1);
-                lastChild_.push_back(kNoIndex);
                 continue;
             }
         }
@@ -360,29 +292,42 @@ void Scanner::Run() {
 
 } // namespace
 
-LineIndex::LineIndex(std::string_view text) : text_(text) {
+TextIndex::TextIndex(std::string_view text, char* copy) : text_(text) {
     const char* s = text.data();
     const std::size_t n = text.size();
     const std::size_t blocks = n / kBlock + 1;
     linesBefore_.resize(blocks);
     lineStart_.resize(blocks);
+    ampersands_.assign(n / kAmpersandBlock / 64 + 1, 0);
+    const auto markAmpersand = [this](std::size_t offset) {
+        const std::size_t block = offset / kAmpersandBlock;
+        ampersands_[block / 64] |= std::uint64_t{1} << (block % 64);
+    };
     std::size_t lines = 0;
     std::size_t lineStart = 0;
     for (std::size_t block = 0; block < blocks; ++block) {
-        linesBefore_[block] = lines;
-        lineStart_[block] = lineStart;
+        linesBefore_[block] = static_cast<std::uint32_t>(lines);
+        lineStart_[block] = static_cast<std::uint32_t>(lineStart);
         const std::size_t begin = block * kBlock;
         const std::size_t end = std::min(n, begin + kBlock);
         std::size_t p = begin;
 #if defined(__SSE2__)
         if (end - begin == kBlock) {
-            // A whole block: its LFs counted sixteen lanes at a time (at most
-            // 16 per lane), its last LF looked for from the end.
+            // A whole block, sixteen lanes at a time: its LFs counted (at
+            // most kBlock / 16 per lane), its '&' bytes looked for, and the
+            // last LF found from the end when there is one.
             const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i amp = _mm_set1_epi8('&');
             __m128i counts = _mm_setzero_si128();
-            for (; p < end; p += 16) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-                counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lf));
+            for (; p < end; p += kAmpersandBlock) {
+                __m128i amps = _mm_setzero_si128();
+                for (std::size_t q = p; q < p + kAmpersandBlock; q += 16) {
+                    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + q));
+                    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lf));
+                    amps = _mm_or_si128(amps, _mm_cmpeq_epi8(bytes, amp));
+                    if (copy != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + q), bytes);
+                }
+                if (_mm_movemask_epi8(amps) != 0) markAmpersand(p);
             }
             const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
             const auto found = static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
@@ -396,40 +341,162 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
                     }
                 }
             }
-            continue;
-        }
+        } else
 #endif
-        for (; p < end; ++p) {
-            if (s[p] == '\n') {
-                ++lines;
-                lineStart = p + 1;
+        {
+            if (copy != nullptr && p < end) std::memcpy(copy + p, s + p, end - p);
+            for (; p < end; ++p) {
+                if (s[p] == '\n') {
+                    ++lines;
+                    lineStart = p + 1;
+                }
+                if (s[p] == '&') markAmpersand(p);
             }
         }
     }
 }
 
-SourceMap MapSource(std::string_view text) {
-    SourceMap map(text);
-    Scanner(map).Run();
-    return map;
+SourceScan ScanSource(std::string_view text) {
+    SourceScan scan;
+    scan.text = text;
+    Scanner(scan).Run();
+    return scan;
 }
 
+namespace {
+
+// The offset of the '<' that opens `element`'s start tag: its qualified name
+// begins at the prefix when it has a colon, else at the name.
+std::size_t TagOffset(const SourceMap& map, const Vell::XmlElement& element) {
+    std::size_t name = map.OffsetOf(element.prefix);
+    if (name == kNoIndex) name = map.OffsetOf(element.name);
+    if (name == kNoIndex || name == 0) return kNoIndex;
+    return name - 1;
+}
+
+// Where the raw value of a stored attribute ends (the offset of its closing
+// quote) when it begins at `at` in the text and reads `decoded` after the
+// reader's decoding, which only ever shortens it. The raw value holds no
+// quote of its own kind, so the quote that ends it is the first one from
+// there: at `at + decoded` exactly when nothing was decoded.
+std::size_t RawValueEnd(const SourceMap& map, std::size_t at, std::size_t decoded) {
+    const std::string_view text = map.text;
+    const char quote = text[at - 1];
+    const std::size_t end = at + decoded;
+    if (end < text.size() && text[end] == quote) return end;
+    const char* from = text.data() + std::min(end, text.size());
+    return static_cast<std::size_t>(Vell::FindByte(from, text.data() + text.size(), quote) - text.data());
+}
+
+} // namespace
+
 std::size_t ElementOffset(const SourceMap& map, const Located& element) {
-    return element.index < map.elements.size() ? map.elements[element.index].offset : 0;
+    const std::size_t offset = TagOffset(map, *element.element);
+    return offset != kNoIndex ? offset : 0;
 }
 
 std::size_t AttributeOffset(const SourceMap& map, const Located& element, std::size_t attribute) {
-    if (element.index >= map.elements.size()) return 0;
-    const SourceElement& source = map.elements[element.index];
-    if (attribute >= source.attributeCount) return source.offset;
-    return map.attributes[source.firstAttribute + attribute].offset;
+    const Vell::XmlElement& e = *element.element;
+    if (attribute >= e.attributes.size()) return ElementOffset(map, element);
+    const std::size_t offset = map.OffsetOf(e.attributes[attribute]->name);
+    return offset != kNoIndex ? offset : ElementOffset(map, element);
 }
 
 std::string_view RawValue(const SourceMap& map, const Located& element, std::size_t attribute) {
-    if (element.index >= map.elements.size()) return std::string_view();
-    const SourceElement& source = map.elements[element.index];
-    if (attribute >= source.attributeCount) return std::string_view();
-    return map.RawValue(map.attributes[source.firstAttribute + attribute]);
+    const Vell::XmlElement& e = *element.element;
+    if (attribute >= e.attributes.size()) return std::string_view();
+    const Vell::ByteString& value = e.attributes[attribute]->value;
+    const std::size_t at = map.OffsetOf(value);
+    if (at == kNoIndex || at == 0) return std::string_view();
+    return map.text.substr(at, RawValueEnd(map, at, value.size()) - at);
+}
+
+std::string_view QualifiedName(const SourceMap& map, const Located& element) {
+    const Vell::XmlElement& e = *element.element;
+    const std::size_t tag = TagOffset(map, e);
+    if (tag == kNoIndex) return e.name.view();
+    return map.text.substr(tag + 1, map.OffsetOf(e.name) + e.name.size() - tag - 1);
+}
+
+namespace {
+
+// ReadStartTag's check, inline in the walk of FindTagsToCheck.
+inline bool CheckStartTag(const SourceMap& map, const Vell::XmlElement& element, bool& references) {
+    // Read in the parsed copy, whose bytes are as written everywhere but at
+    // the start of a decoded value or text: the reader writes a decoded value
+    // over its own first bytes only, and the quote that ends it, and all that
+    // follows, stay as they were.
+    const char* const base = map.parsed;
+    if (base == nullptr) return false;
+    const char* const end = base + map.text.size();
+    const auto size = static_cast<std::uintptr_t>(end - base);
+    const auto inCopy = [base, size](const char* bytes) {
+        return static_cast<std::uintptr_t>(reinterpret_cast<std::uintptr_t>(bytes) - reinterpret_cast<std::uintptr_t>(base)) <= size;
+    };
+    const char* name = element.name.data();
+    if (!inCopy(name)) return false;
+    // Behind the name, only white space up to each stored attribute, and
+    // before the '/' or '>' that ends the tag: nothing there that the reader
+    // read and dropped.
+    bool accounted = true;
+    const char* p = name + element.name.size();
+    for (const Vell::XmlAttribute* attribute : element.attributes) {
+        const char* at = attribute->name.data();
+        const char* value = attribute->value.data();
+        if (!inCopy(at) || !inCopy(value) || value <= at) {
+            accounted = false;
+            continue;
+        }
+        if (at < p) accounted = false;
+        for (; p < at; ++p) {
+            if (!kWhiteSpace.Contains(*p)) accounted = false;
+        }
+        // The raw value holds no quote of its own kind, so the quote that
+        // ends it is the first one from the decoded value's end: right there
+        // unless the reader decoded, which only ever shortens a value.
+        const char quote = value[-1];
+        const char* close = value + attribute->value.size();
+        if (close < end && *close == quote) {
+            if (map.index.HoldsAmpersand(static_cast<std::size_t>(value - base), static_cast<std::size_t>(close - base))) {
+                references = true;
+            }
+        } else {
+            references = true;
+            close = Vell::FindByte(std::min(close, end), end, quote);
+        }
+        p = close + 1;
+    }
+    while (p < end && kWhiteSpace.Contains(*p)) ++p;
+    return accounted && p < end && (*p == '/' || *p == '>');
+}
+
+} // namespace
+
+bool ReadStartTag(const SourceMap& map, const Vell::XmlElement& element, bool& references) {
+    return CheckStartTag(map, element, references);
+}
+
+void FindTagsToCheck(const SourceMap& map, const Vell::XmlElement& top, std::vector<TagToCheck>& out) {
+    // One loop over the tags, with the walk's own stack of child lists:
+    // most tags have one attribute and need nothing more.
+    struct Children {
+        const Vell::XmlElement* next;
+        const Vell::XmlElement* end;
+    };
+    std::vector<Children> open;
+    const Vell::XmlElement* element = &top;
+    for (;;) {
+        bool references = false;
+        const bool accounted = CheckStartTag(map, *element, references);
+        if (!accounted || references || element->attributes.size() > 1) {
+            out.push_back(TagToCheck{element, accounted, references});
+        }
+        const std::size_t children = element->children.size();
+        if (children != 0) open.push_back(Children{element->children.front(), element->children.front() + children});
+        while (!open.empty() && open.back().next == open.back().end) open.pop_back();
+        if (open.empty()) return;
+        element = open.back().next++;
+    }
 }
 
 } // namespace Orvane::Tool

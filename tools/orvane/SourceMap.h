@@ -1,8 +1,10 @@
-// Where things stand in a document's bytes: a second pass over the text that
-// follows the reader's grammar step for step and records the offset of every
-// element and attribute it reads, in the order the reader stores them. The
-// reader's tree keeps no positions; pairing the two by document order gives
-// them back without changing the reader.
+// Where things stand in a document's bytes. The reader parses a copy of the
+// file's bytes in place, and every name and value of its tree is a view into
+// that copy at the offset where it was written: an element's or attribute's
+// offset is its name's address less the copy's. The bytes as written stay
+// beside the copy, for raw values, lines and columns. Where the reader refuses
+// a text there is no tree; a pass over the bytes that follows the reader's
+// grammar (ScanSource) says how far it got.
 #pragma once
 
 #include "DocumentCheck.h"
@@ -13,22 +15,19 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Orvane::Tool {
 
 inline constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 
-// Offsets and indices are 32-bit, as the library's own documents are: a
-// text the tool maps is below 4 GiB. kNoSourceIndex marks no element.
-inline constexpr std::uint32_t kNoSourceIndex = UINT32_MAX;
-
+// Offsets are 32-bit, as the library's own documents are: a text the tool
+// scans is below 4 GiB.
 struct SourceElement {
-    std::uint32_t offset = 0;      // of the '<' of its start tag; the name follows
-    std::uint32_t nameLength = 0;  // of its qualified name
-    std::uint32_t firstChild = kNoSourceIndex;
-    std::uint32_t nextSibling = kNoSourceIndex;
-    std::uint32_t firstAttribute = 0;  // into SourceMap::attributes
+    std::uint32_t offset = 0;          // of the '<' of its start tag; the name follows
+    std::uint32_t nameLength = 0;      // of its qualified name
+    std::uint32_t firstAttribute = 0;  // into SourceScan::attributes
     std::uint32_t attributeCount = 0;  // the stored ones, as in the tree
 };
 
@@ -37,107 +36,48 @@ struct SourceAttribute {
     std::uint32_t nameLength = 0;
     std::uint32_t valueOffset = 0;  // the raw value, between the quotes, as written
     std::uint32_t valueLength = 0;
-    // When the raw value holds an '&': its copy in SourceMap::kept, which
-    // stays as written after the reader decodes over the text.
-    std::uint32_t kept = kNoSourceIndex;
-
-    bool HasReference() const { return kept != kNoSourceIndex; }
 };
-
-inline std::size_t ToIndex(std::uint32_t index) { return index == kNoSourceIndex ? kNoIndex : index; }
 
 // An attribute the reader reads but does not store.
 struct DroppedAttribute {
-    std::size_t element = 0;
     std::size_t offset = 0;
     std::string_view name;
     bool unquotedValue = false;  // written name=value without quotes; else a bare name
 };
 
-// The reader decodes references over the bytes of the values and texts that
-// hold them. The map reads the text before the reader does and keeps a copy
-// of those regions as written, so that positions and raw values can still
-// be read from the original bytes afterwards.
-class KeptBytes {
+// One pass over a text for what lookups need later: the lines and columns
+// of offsets, from a count of the LFs before each block of kBlock bytes, so
+// that a lookup counts within one block only; and which stretches of
+// kAmpersandBlock bytes hold an '&', so that most values are known to hold
+// none without a look at their bytes.
+class TextIndex {
 public:
-    // Copies the `length` bytes at `offset` of `text`; regions are kept in
-    // document order and do not overlap. Returns the region's index.
-    std::uint32_t Keep(const char* text, std::size_t offset, std::size_t length);
-    std::string_view Bytes(std::uint32_t index) const {
-        const Region& region = regions_[index];
-        return std::string_view(bytes_.data() + region.at, region.length);
-    }
-    // Calls visit(offset, bytes) for the stretches of [from, to) of `text`
-    // in order, with each kept region's original bytes in place of the
-    // text's own.
-    template <class Visit>
-    void ForEachSpan(std::string_view text, std::size_t from, std::size_t to, Visit&& visit) const;
-    // Writes the original bytes back over `text`, once nothing views the
-    // decoded ones.
-    void Restore(char* text) const;
-
-private:
-    struct Region {
-        std::uint32_t offset;
-        std::uint32_t length;
-        std::uint32_t at;  // into bytes_
-    };
-    // Per 256 bytes of the text: whether a region lies there, so that most
-    // stretches are passed on whole without a search.
-    static constexpr unsigned kBlockShift = 8;
-    std::vector<bool> touched_;
-    std::vector<Region> regions_;
-    std::string bytes_;
-};
-
-template <class Visit>
-void KeptBytes::ForEachSpan(std::string_view text, std::size_t from, std::size_t to, Visit&& visit) const {
-    if (from >= to) return;
-    bool touched = false;
-    for (std::size_t block = from >> kBlockShift; block <= (to - 1) >> kBlockShift && block < touched_.size(); ++block) {
-        if (touched_[block]) {
-            touched = true;
-            break;
+    explicit TextIndex(std::string_view text) : TextIndex(text, nullptr) {}
+    // The same, copying the text to `copy` (of text.size() bytes) on the way.
+    TextIndex(std::string_view text, char* copy);
+    TextPosition At(std::size_t offset) const;
+    // Whether bytes [from, to) of the text hold an '&'.
+    bool HoldsAmpersand(std::size_t from, std::size_t to) const {
+        to = std::min(to, text_.size());
+        if (from >= to) return false;
+        for (std::size_t block = from / kAmpersandBlock; block <= (to - 1) / kAmpersandBlock; ++block) {
+            if ((ampersands_[block / 64] >> (block % 64)) & 1u) return FindAmpersand(from, to);
         }
+        return false;
     }
-    if (!touched) return visit(from, text.substr(from, to - from));
-    // The first region that ends after `from`.
-    auto region = std::partition_point(regions_.begin(), regions_.end(), [from](const Region& r) {
-        return static_cast<std::size_t>(r.offset) + r.length <= from;
-    });
-    std::size_t p = from;
-    for (; p < to && region != regions_.end(); ++region) {
-        const std::size_t begin = region->offset;
-        if (begin >= to) break;
-        if (p < begin) {
-            visit(p, text.substr(p, begin - p));
-            p = begin;
-        }
-        const std::size_t end = std::min(to, begin + region->length);
-        visit(p, std::string_view(bytes_.data() + region->at + (p - begin), end - p));
-        p = end;
-    }
-    if (p < to) visit(p, text.substr(p, to - p));
-}
-
-// Lines and columns of offsets: one count of the LFs before each block of
-// kBlock bytes, so that a lookup counts within one block only.
-class LineIndex {
-public:
-    explicit LineIndex(std::string_view text);
-    TextPosition At(std::size_t offset) const { return At(offset, KeptBytes()); }
-    // The same, counting over the original bytes of the kept regions.
-    TextPosition At(std::size_t offset, const KeptBytes& kept) const;
 
     static constexpr std::size_t kBlock = 256;
+    static constexpr std::size_t kAmpersandBlock = 64;
 
 private:
+    bool FindAmpersand(std::size_t from, std::size_t to) const;
 
     std::string_view text_;
     // Per block, and one for the end: the LFs before its first byte, and
-    // where the line that holds its first byte starts.
-    std::vector<std::size_t> linesBefore_;
-    std::vector<std::size_t> lineStart_;
+    // where the line that holds its first byte starts. Texts are below 4 GiB.
+    std::vector<std::uint32_t> linesBefore_;
+    std::vector<std::uint32_t> lineStart_;
+    std::vector<std::uint64_t> ampersands_;  // one bit per kAmpersandBlock bytes
 };
 
 // Where the pass stopped when the text ended before the root was complete.
@@ -149,7 +89,10 @@ enum class SourceEnd {
     Elsewhere,     // inside a tag, a declaration or a comment, or a fault other than the end
 };
 
-struct SourceMap {
+// The pass over the bytes: every element and stored attribute in document
+// order, the attributes the reader drops, and where the text ended when the
+// reader refuses it.
+struct SourceScan {
     std::string_view text;
     std::vector<SourceElement> elements;  // in document order; the root first
     std::vector<SourceAttribute> attributes;
@@ -158,57 +101,75 @@ struct SourceMap {
     std::vector<std::size_t> openElements;  // when the text ended inside them, outermost first
     std::size_t openValue = 0;              // offset of the quote of a value never closed
     std::string_view openValueName;
-    LineIndex lines;
-    // The values and texts that hold an '&', as written: the reader decodes
-    // them over `text`.
-    KeptBytes kept;
 
-    explicit SourceMap(std::string_view source) : text(source), lines(source) {}
-    TextPosition PositionOf(std::size_t offset) const { return lines.At(offset, kept); }
     std::string_view QualifiedName(const SourceElement& element) const {
         return text.substr(element.offset + 1, element.nameLength);
     }
-    std::string_view Name(const SourceAttribute& attribute) const {
-        return text.substr(attribute.offset, attribute.nameLength);
-    }
-    std::string_view RawValue(const SourceAttribute& attribute) const {
-        if (attribute.kept != kNoSourceIndex) return kept.Bytes(attribute.kept);
-        return text.substr(attribute.valueOffset, attribute.valueLength);
-    }
-    // Calls visit(offset, bytes) for the original bytes of [from, to).
-    template <class Visit>
-    void ForEachRawSpan(std::size_t from, std::size_t to, Visit&& visit) const {
-        kept.ForEachSpan(text, from, std::min(to, text.size()), visit);
+};
+
+// Reads `text` (below 4 GiB) as the reader does. Never throws for any text
+// other than by running out of memory; a text the reader refuses gives what
+// came before the fault.
+SourceScan ScanSource(std::string_view text);
+
+// A document's bytes as written, the copy its tree views (null when the
+// reader refused it), and their index.
+struct SourceMap {
+    std::string_view text;
+    const char* parsed = nullptr;
+    TextIndex index;
+
+    explicit SourceMap(std::string_view source) : text(source), index(source) {}
+    SourceMap(std::string_view source, const char* parsedCopy, TextIndex textIndex)
+        : text(source), parsed(parsedCopy), index(std::move(textIndex)) {}
+    TextPosition PositionOf(std::size_t offset) const { return index.At(offset); }
+    // The offset of `bytes` of the tree; kNoIndex when they are not a view
+    // into the parsed copy.
+    std::size_t OffsetOf(const Vell::ByteString& bytes) const {
+        const char* data = bytes.data();
+        if (parsed == nullptr || data < parsed || data > parsed + text.size()) return kNoIndex;
+        return static_cast<std::size_t>(data - parsed);
     }
 };
 
-// Reads `text` (below 4 GiB) as the reader does and records where each
-// element and attribute stands, keeping the regions the reader decodes. Never
-// throws for any text other than by running out of memory; a text the reader
-// refuses gives a map of what came before the fault.
-SourceMap MapSource(std::string_view text);
-
-// An element of the reader's tree together with its place in the source.
+// An element of the reader's tree.
 struct Located {
     const Vell::XmlElement* element = nullptr;
-    std::size_t index = kNoIndex;
 };
 
-// Calls `visit` with each child of `parent` and its source place (kNoIndex
-// where the map has none for it).
+// Calls `visit` with each child of `parent`.
 template <class Visit>
-void ForEachChild(const SourceMap& map, const Located& parent, Visit&& visit) {
-    std::size_t index = parent.index < map.elements.size() ? ToIndex(map.elements[parent.index].firstChild) : kNoIndex;
-    for (const Vell::XmlElement* child : parent.element->children) {
-        visit(Located{child, index});
-        if (index != kNoIndex) index = ToIndex(map.elements[index].nextSibling);
-    }
+void ForEachChild(const Located& parent, Visit&& visit) {
+    for (const Vell::XmlElement* child : parent.element->children) visit(Located{child});
 }
 
-// Where an element's start tag, or its k-th stored attribute, begins; the
-// element's own offset when the map has no entry for the attribute.
+// Where an element's start tag, or its k-th stored attribute, begins (the
+// element's own offset past its last attribute), and that attribute's value
+// as written. 0 and an empty value for an element the tree does not place.
 std::size_t ElementOffset(const SourceMap& map, const Located& element);
 std::size_t AttributeOffset(const SourceMap& map, const Located& element, std::size_t attribute);
 std::string_view RawValue(const SourceMap& map, const Located& element, std::size_t attribute);
+// The element's qualified name as written (its name where the tree does not
+// place it).
+std::string_view QualifiedName(const SourceMap& map, const Located& element);
+
+// Checks `element`'s start tag against the bytes as written. Returns false
+// when the tag holds bytes that none of its stored attributes accounts for,
+// where the reader may have dropped an attribute (ScanSource tells which).
+// Sets `references` when the raw value of a stored attribute holds an '&'.
+bool ReadStartTag(const SourceMap& map, const Vell::XmlElement& element, bool& references);
+
+// An element whose start tag needs more than a glance: it has more than one
+// attribute, a raw value holding an '&', or bytes that no stored attribute
+// accounts for.
+struct TagToCheck {
+    const Vell::XmlElement* element = nullptr;
+    bool accounted = true;
+    bool references = false;
+};
+
+// Reads the start tags of `top` and its whole subtree, and appends those
+// that need more than a glance to `out`, in document order.
+void FindTagsToCheck(const SourceMap& map, const Vell::XmlElement& top, std::vector<TagToCheck>& out);
 
 } // namespace Orvane::Tool

@@ -58,20 +58,26 @@ std::string ReadFailureReason(const std::string& path) {
 
 namespace {
 
-// Maps the bytes before the reader parses them in place: it decodes
-// references over them, and the map keeps the regions it will decode as
-// they were written. A refused text gets all its bytes back, for the
-// check's second parse and the rules that read it.
+// Copies the bytes for the reader to parse in place, in the same pass that
+// indexes their lines, so that `text` stays as written. A text the reader
+// refuses is scanned for how far it got, and checked for its message.
 void Parse(ToolDocument& document) {
     document.readable = true;
-    document.map = std::make_unique<SourceMap>(MapSource(document.text));
+    const std::size_t size = document.text.size();
+    std::shared_ptr<char[]> parsed(new char[size != 0 ? size : 1]);
+    // A copy this large is fresh memory on every read, better faulted in a
+    // large page at a time, as the reader's own blocks for such texts are.
+    constexpr std::size_t kLargeText = std::size_t{16} << 20;
+    if (size >= kLargeText) Platform::HintLargeBuffer(parsed.get(), size);
+    document.map = std::make_unique<SourceMap>(document.text, parsed.get(), TextIndex(document.text, parsed.get()));
     try {
-        document.root = std::make_unique<Vell::XmlElement>(document.bytes, document.text.size(),
+        document.root = std::make_unique<Vell::XmlElement>(std::move(parsed), size,
                                                            static_cast<std::size_t>(Vell::XmlElement::kMaxDepth));
     } catch (const std::exception&) {
         document.root.reset();
-        document.map->kept.Restore(document.bytes.get());
+        document.map->parsed = nullptr;
         document.refusal = CheckText(document.text);
+        document.scan = ScanSource(document.text);
     }
 }
 
@@ -84,11 +90,11 @@ std::unique_ptr<ToolDocument> ReadToolDocument(const std::string& path) {
     try {
         // The library's limit: a document's length is a 32-bit count.
         Vell::StringUtil::FileBytes file = Vell::StringUtil::LoadFileBytes(path, UINT32_MAX);
-        document.bytes = std::shared_ptr<char[]>(std::move(file.data));
+        document.bytes = std::move(file.data);
         document.text = std::string_view(document.bytes.get(), file.size);
     } catch (const std::exception&) {
         document.readError = ReadFailureReason(path);
-        document.map = std::make_unique<SourceMap>(MapSource(document.text));
+        document.map = std::make_unique<SourceMap>(document.text);
         return owned;
     }
     Parse(document);
@@ -97,7 +103,7 @@ std::unique_ptr<ToolDocument> ReadToolDocument(const std::string& path) {
 
 std::unique_ptr<ToolDocument> ReadToolText(std::string text) {
     auto owned = std::make_unique<ToolDocument>();
-    owned->bytes = std::shared_ptr<char[]>(new char[text.size() != 0 ? text.size() : 1]);
+    owned->bytes = std::make_unique<char[]>(text.size() != 0 ? text.size() : 1);
     if (!text.empty()) std::memcpy(owned->bytes.get(), text.data(), text.size());
     owned->text = std::string_view(owned->bytes.get(), text.size());
     Parse(*owned);

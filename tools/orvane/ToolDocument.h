@@ -1,6 +1,6 @@
-// A tuning file as the tool reads it: its bytes, the reader's tree over them
-// (exactly as the library builds it) and the source map that gives the
-// tree's elements and attributes their positions.
+// A tuning file as the tool reads it: its bytes, the reader's tree over a
+// copy of them (exactly as the library builds it) and the source map that
+// gives the tree's elements and attributes their positions.
 #pragma once
 
 #include "DocumentCheck.h"
@@ -21,15 +21,16 @@ struct ToolDocument {
     std::string path;
     bool readable = false;
     std::string readError;  // when not readable: the system's reason
-    // The file's bytes, held by `bytes`, which the tree shares: where the
-    // reader decoded references over them, `map` keeps the original bytes.
+    // The file's bytes as written, held by `bytes`. The reader parses a copy,
+    // which the tree keeps, and decodes references over that copy only.
     std::string_view text;
-    std::shared_ptr<char[]> bytes;
+    std::unique_ptr<char[]> bytes;
     std::unique_ptr<Vell::XmlElement> root;  // null when the reader refuses the text
     CheckResult refusal;                     // when it does: the reader's message and position
+    SourceScan scan;                         // and how far the pass over the bytes got
     std::unique_ptr<SourceMap> map;          // over `text` (empty when not readable); never null
 
-    Located Root() const { return Located{root.get(), 0}; }
+    Located Root() const { return Located{root.get()}; }
     TextPosition PositionOf(std::size_t offset) const { return map->PositionOf(offset); }
     // "LINE:COLUMN" of an offset.
     std::string Where(std::size_t offset) const;

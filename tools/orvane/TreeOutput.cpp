@@ -39,31 +39,14 @@ void AppendQuoted(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-// An element on the walk's stack, with the index of its next child to visit,
-// and their places in the source map when there is one.
+// An element on the walk's stack, with the index of its next child to visit.
 struct Visit {
     const Vell::XmlElement* element;
     std::size_t nextChild;
-    std::size_t source;
-    std::size_t nextChildSource;
 };
 
 // The visit of the next child of `top`, which moves on to the one after it.
-Visit NextChild(Visit& top, const SourceMap* positions) {
-    const Vell::XmlElement* child = top.element->children[top.nextChild++];
-    Visit visit{child, 0, kNoIndex, kNoIndex};
-    if (positions != nullptr && top.nextChildSource < positions->elements.size()) {
-        visit.source = top.nextChildSource;
-        visit.nextChildSource = ToIndex(positions->elements[visit.source].firstChild);
-        top.nextChildSource = ToIndex(positions->elements[visit.source].nextSibling);
-    }
-    return visit;
-}
-
-Visit RootVisit(const Vell::XmlElement& root, const SourceMap* positions) {
-    if (positions == nullptr || positions->elements.empty()) return Visit{&root, 0, kNoIndex, kNoIndex};
-    return Visit{&root, 0, 0, ToIndex(positions->elements.front().firstChild)};
-}
+Visit NextChild(Visit& top) { return Visit{top.element->children[top.nextChild++], 0}; }
 
 void AppendPosition(std::string& out, const SourceMap& positions, std::size_t offset, const char* separator) {
     const TextPosition position = positions.PositionOf(offset);
@@ -91,7 +74,7 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
 void AppendTreeJson(std::string& out, const Vell::XmlElement& root, const SourceMap* positions) {
     const auto open = [&out, positions](const Visit& visit) {
         const Vell::XmlElement& element = *visit.element;
-        const Located located{visit.element, visit.source};
+        const Located located{visit.element};
         out += "{";
         if (positions != nullptr) {
             out += "\"line\":";
@@ -120,7 +103,7 @@ void AppendTreeJson(std::string& out, const Vell::XmlElement& root, const Source
         out += "],\"children\":[";
     };
 
-    std::vector<Visit> stack{RootVisit(root, positions)};
+    std::vector<Visit> stack{Visit{&root, 0}};
     open(stack.back());
     while (!stack.empty()) {
         Visit& top = stack.back();
@@ -130,7 +113,7 @@ void AppendTreeJson(std::string& out, const Vell::XmlElement& root, const Source
             continue;
         }
         if (top.nextChild > 0) out += ',';
-        const Visit child = NextChild(top, positions);
+        const Visit child = NextChild(top);
         open(child);
         stack.push_back(child);
     }
@@ -151,7 +134,7 @@ void AppendTreeText(std::string& out, const Vell::XmlElement& root, const Source
         }
         if (positions != nullptr) {
             out += "  @";
-            AppendPosition(out, *positions, ElementOffset(*positions, Located{visit.element, visit.source}), ":");
+            AppendPosition(out, *positions, ElementOffset(*positions, Located{visit.element}), ":");
         }
         out += '\n';
         if (!element.value.empty()) {
@@ -161,7 +144,7 @@ void AppendTreeText(std::string& out, const Vell::XmlElement& root, const Source
         }
     };
 
-    std::vector<Visit> stack{RootVisit(root, positions)};
+    std::vector<Visit> stack{Visit{&root, 0}};
     line(stack.back(), 0);
     while (!stack.empty()) {
         Visit& top = stack.back();
@@ -169,7 +152,7 @@ void AppendTreeText(std::string& out, const Vell::XmlElement& root, const Source
             stack.pop_back();
             continue;
         }
-        const Visit child = NextChild(top, positions);
+        const Visit child = NextChild(top);
         line(child, stack.size());
         stack.push_back(child);
     }

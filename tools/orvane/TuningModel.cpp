@@ -1,6 +1,8 @@
 // Constants and endpoints as the tuning queries see them.
 #include "TuningModel.h"
 
+#include "NameHash.h"
+
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -22,11 +24,11 @@ std::string_view AttributeValue(const Vell::XmlElement& element, std::size_t ind
 
 ConstantSection ReadConstants(const ToolDocument& document) {
     ConstantSection section;
-    ForEachChild(*document.map, document.Root(), [&](const Located& child) {
+    ForEachChild(document.Root(), [&](const Located& child) {
         if (section.element.element == nullptr && child.element->name == "constant") section.element = child;
     });
     if (section.element.element == nullptr) return section;
-    ForEachChild(*document.map, section.element, [&](const Located& child) {
+    ForEachChild(section.element, [&](const Located& child) {
         ConstantChild constant;
         constant.element = child;
         for (const std::string_view name : {std::string_view("target"), std::string_view("gain")}) {
@@ -84,15 +86,10 @@ struct SelectionKey {
     }
 };
 
-// FNV-1a over the texts, each closed by its length: the values are short.
 struct SelectionKeyHash {
-    static std::uint64_t Mix(std::uint64_t hash, std::string_view text) {
-        for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-        return (hash ^ text.size()) * 0x100000001b3ULL;
-    }
     std::size_t operator()(const SelectionKey& key) const {
-        std::uint64_t hash = Mix(0xcbf29ce484222325ULL ^ key.given, key.profileType);
-        for (const std::string_view value : key.values) hash = Mix(hash, value);
+        std::uint64_t hash = NameHash::Mix(key.given, NameHash()(key.profileType));
+        for (const std::string_view value : key.values) hash = NameHash::Mix(hash, NameHash()(value));
         return static_cast<std::size_t>(hash);
     }
 };
@@ -104,7 +101,7 @@ std::vector<EndpointEntry> ReadEndpoints(const ToolDocument& document) {
     // Every (profile type, type, subset of the other values) that an earlier
     // endpoint answers, with the profile that answers it.
     std::unordered_map<SelectionKey, Located, SelectionKeyHash> answered;
-    ForEachChild(*document.map, document.Root(), [&](const Located& child) {
+    ForEachChild(document.Root(), [&](const Located& child) {
         if (child.element->name != "endpoint") return;
         EndpointEntry endpoint;
         endpoint.endpoint = child;
@@ -113,7 +110,7 @@ std::vector<EndpointEntry> ReadEndpoints(const ToolDocument& document) {
             endpoint.attributes.index[i] = AttributeIndex(element, EndpointAttributes::kNames[i]);
         }
         const bool hasType = endpoint.attributes.index[0] != kNoAttribute;
-        ForEachChild(*document.map, child, [&](const Located& grandchild) {
+        ForEachChild(child, [&](const Located& grandchild) {
             if (grandchild.element->name != "profile") return;
             ProfileEntry profile;
             profile.profile = grandchild;
@@ -155,7 +152,7 @@ std::vector<EndpointEntry> ReadEndpoints(const ToolDocument& document) {
                     for (std::size_t i = 1; i < EndpointAttributes::kCount; ++i) {
                         if (subset & (1u << i)) key.values[i] = AttributeValue(element, endpoint.attributes.index[i]);
                     }
-                    answered.emplace(key, grandchild);
+                    answered.try_emplace(key, grandchild);
                 }
             }
             endpoint.profiles.push_back(profile);

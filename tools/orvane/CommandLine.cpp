@@ -1,8 +1,8 @@
 // The `orvane` subcommands. version, brand-model, settings, tuning and
 // constant answer through the library's exports only, exactly as a host
 // calls them; check, tree, lint, explain and endpoints read the file with the
-// library's reader and a second pass for positions, since the exports drop
-// the reader's messages and show no tree.
+// library's reader, which gives positions too, since the exports drop the
+// reader's messages and show no tree.
 #include "CommandLine.h"
 
 #include "DocumentCheck.h"

@@ -131,12 +131,13 @@ void Register() {
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-    // glibc adapts its mmap and trim thresholds to the blocks it has freed,
-    // so that in one process a 10 MB text's buffers are kept for reuse and a
-    // 20 MB one's handed back and faulted in afresh on every run. A fixed
-    // threshold measures every size alike: buffers of a megabyte or more
-    // are mapped, and faulted in, on every run, as in a fresh process.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // One memory policy for every size: freed memory stays in the heap for
+    // the next run. glibc's default adapts its mmap and trim thresholds to
+    // the blocks freed before, so that a 10 MB text's buffers are kept for
+    // reuse and a 20 MB one's handed back and faulted in afresh on every run,
+    // which made the last doubling step measure the kernel's page faults.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
     Register();
     benchmark::Initialize(&argc, argv);

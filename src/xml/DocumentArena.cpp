@@ -3,6 +3,8 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace Vell {
 
 DocumentArena::DocumentArena(std::size_t blockSize) : blockSize_(blockSize < 4096 ? 4096 : blockSize) {}
@@ -28,11 +30,28 @@ void* DocumentArena::AllocateFromNewBlock(Region& region, std::size_t bytes) {
     return start;
 }
 
+// A list that outgrows its block moves to a new block at least twice its
+// size, so building a list of n nodes copies O(n) bytes in all. The new
+// block becomes the current one.
+void* DocumentArena::MoveList(void*& first, std::size_t used, std::size_t nodeSize) {
+    const std::size_t size = std::max(blockSize_, 2 * (used + nodeSize));
+    MakeRoomForBlock();
+    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+    char* start = blocks_.back().get();
+    if (size >= kLargeBlockSize) Orvane::Platform::HintLargeBuffer(start, size);
+    std::memcpy(start, first, used);
+    first = start;
+    main_.next = start + used + nodeSize;
+    main_.end = start + size;
+    return start + used;
+}
+
 // Long texts, and any text whose address needs more than 48 bits, are kept
 // as a record in the arena. x86-64 user addresses have 47 bits, so a record
 // always fits; should one not, the text cannot be held and the load fails.
 ByteString DocumentArena::StoreLongText(std::string_view text) {
-    auto* record = static_cast<ByteString::LongText*>(Allocate(sizeof(ByteString::LongText), alignof(ByteString::LongText)));
+    auto* record = static_cast<ByteString::LongText*>(
+        AllocateIn(longTexts_, sizeof(ByteString::LongText), alignof(ByteString::LongText)));
     record->data = text.data();
     record->size = text.size();
     if ((reinterpret_cast<std::uintptr_t>(record) & ~ByteString::kAddressMask) != 0) throw std::bad_alloc();

@@ -6,9 +6,9 @@
 // instead of recursing, so the depth of a document never reaches the
 // machine stack. The root keeps the document's bytes, and every stored text
 // is a view into them (references are decoded in place, since decoding
-// never lengthens a text). Nodes go into the root's arena; each element's
-// lists are gathered on scratch stacks and copied into the arena once
-// complete.
+// never lengthens a text). Nodes go into the root's arena: an element's
+// attributes are built there as they are read, and its children, gathered on
+// a scratch stack, are copied there once the element is complete.
 #include "xml/XmlElement.h"
 
 #include "xml/StringUtil.h"
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,6 @@ private:
     const std::size_t storedDepth_;
     // Whether every address in the document fits a ByteString word.
     const bool addressesFit_;
-    std::vector<XmlAttribute> attributes_;  // of the start tag being read
     // The stored elements being read: each open element, followed by its
     // completed children, innermost last. A list moves into the arena when
     // its element closes.
@@ -232,7 +232,8 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     // The byte at q, not the byte at the cursor, decides each step. The
     // white space before each attribute is skipped at the end of the step
     // before it; for the first, here (at a '/' or '>' this skips nothing).
-    attributes_.clear();
+    XmlAttribute* firstAttribute = nullptr;
+    std::size_t attributeCount = 0;
     parser.SkipAny(kWhiteSpace);
     for (;;) {
         if (q != parser.end && (*q == '/' || *q == '>')) break;
@@ -253,8 +254,10 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
                 q = parser.Step();
                 if (record != nullptr) {
                     const std::string_view value = View(valueBegin, valueEnd);
-                    attributes_.emplace_back(Stored(View(nameBegin, nameEnd)),
-                                             hasReference ? StoreDecoded(value) : Stored(value));
+                    const ByteString storedName = Stored(View(nameBegin, nameEnd));
+                    const ByteString storedValue = hasReference ? StoreDecoded(value) : Stored(value);
+                    new (arena_.AppendListNode(firstAttribute, attributeCount)) XmlAttribute(storedName, storedValue);
+                    ++attributeCount;
                 }
             }
             // Without a quote the value is dropped; its bytes are read as the
@@ -262,7 +265,7 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
         }
         parser.SkipAny(kWhiteSpace);
     }
-    if (record != nullptr) record->attributes = arena_.CopyList<XmlAttribute>(attributes_.data(), attributes_.size());
+    if (record != nullptr) record->attributes = arena_.FinishList(firstAttribute, attributeCount);
 
     // The cursor stands on q.
     if (*q == '/') {
@@ -302,7 +305,6 @@ void XmlElement::Builder::Parse(XmlElement& root) {
     // that the scratch stacks do not grow step by step on every open.
     records_.reserve(64);
     open_.reserve(16);
-    attributes_.reserve(16);
     records_.emplace_back();
     TagName rootTag;
     parser_.SkipTo('<');

@@ -14,6 +14,7 @@
 #include "xml/StringUtil.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -30,27 +31,25 @@ constexpr ByteSet kAttributeNameStops("\t\r\n =/>");
 constexpr ByteSet kValueLeadIn("\t\r\n =");
 constexpr ByteSet kWhiteSpace("\t\r\n ");
 constexpr ByteSet kCloseNameStops("\t\r\n >");
+constexpr ByteSet kCloseNameStopsAndColon("\t\r\n >:");
 // A quoted value ends at its quote; an '&' on the way marks a value that may
 // hold references.
 constexpr ByteSet kDoubleQuoteOrReference("\"&");
 constexpr ByteSet kSingleQuoteOrReference("'&");
 
-bool CanStartName(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0x80;
-}
-
-// Splits a qualified name at its first colon: "a:b:c" gives "a" and "b:c".
-void SplitName(std::string_view qualified, std::string_view& prefix, std::string_view& local) {
-    const std::size_t colon = qualified.find(':');
-    if (colon == std::string_view::npos) {
-        prefix = std::string_view();
-        local = qualified;
-    } else {
-        prefix = qualified.substr(0, colon);
-        local = qualified.substr(colon + 1);
+// The bytes a tag name can start with: ASCII letters, '_', ':' and every
+// byte of 0x80 or more.
+constexpr std::array<bool, 256> MakeNameStarts() {
+    std::array<bool, 256> starts{};
+    for (int b = 0; b < 256; ++b) {
+        starts[static_cast<std::size_t>(b)] =
+            (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0x80;
     }
+    return starts;
 }
+constexpr std::array<bool, 256> kNameStarts = MakeNameStarts();
+
+bool CanStartName(char c) { return kNameStarts[static_cast<unsigned char>(c)]; }
 
 std::string_view View(const char* from, const char* to) {
     return std::string_view(from, static_cast<std::size_t>(to - from));
@@ -199,20 +198,23 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     Parser parser = parser_;
     const WriteBack writeBack{parser_, parser};
     const char* p = parser.cursor;
-    while (!parser.AtEnd() && (*p == '?' || *p == '!')) {
-        if (*p == '?') {
-            parser.Expect('?');
-            parser.SkipTo('?');
-            parser.Expect('?');
-            parser.Expect('>');
-        } else {
-            parser.SkipTo('>');
-            parser.Expect('>');
+    // Most tags start with their name at once.
+    if (parser.AtEnd() || !CanStartName(*p)) {
+        while (!parser.AtEnd() && (*p == '?' || *p == '!')) {
+            if (*p == '?') {
+                parser.Expect('?');
+                parser.SkipTo('?');
+                parser.Expect('?');
+                parser.Expect('>');
+            } else {
+                parser.SkipTo('>');
+                parser.Expect('>');
+            }
+            parser.SkipTo('<');
+            p = parser.Expect('<');
         }
-        parser.SkipTo('<');
-        p = parser.Expect('<');
+        if (parser.AtEnd() || !CanStartName(*p)) throw Exception("problem parsing");
     }
-    if (parser.AtEnd() || !CanStartName(*p)) throw Exception("problem parsing");
 
     // The name splits at its first colon, found on the way.
     const char* q = parser.ScanToAny(kTagNameStopsAndColon);
@@ -285,10 +287,18 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
 
 void XmlElement::Builder::ParseCloseTag(const TagName& tag) {
     parser_.Expect('/');
+    // The name splits at its first colon, found on the way, as in a start tag.
     const char* p = parser_.cursor;
-    const char* q = parser_.ScanToAny(kCloseNameStops);
+    const char* q = parser_.ScanToAny(kCloseNameStopsAndColon);
     TagName close;
-    SplitName(View(p, q), close.prefix, close.name);
+    if (*q == ':') {
+        close.prefix = View(p, q);
+        const char* local = q + 1;
+        q = parser_.ScanToAny(kCloseNameStops);
+        close.name = View(local, q);
+    } else {
+        close.name = View(p, q);
+    }
     if (close.name != tag.name || close.prefix != tag.prefix) {
         std::string message = "expecting close tag for ";
         message.append(tag.prefix).append(":").append(tag.name).append(", but found ");
@@ -313,10 +323,11 @@ void XmlElement::Builder::Parse(XmlElement& root) {
         // The cursor stands on a '<' inside the content of the innermost open
         // element.
         open_.push_back({rootTag, 0, records_.size()});
-        while (!open_.empty()) {
-            const OpenElement& current = open_.back();
+        std::size_t depth = 1;  // open elements, open_.size()
+        for (;;) {
             parser_.Step();
             if (!parser_.AtEnd() && *parser_.cursor == '/') {
+                const OpenElement& current = open_.back();
                 ParseCloseTag(current.tag);
                 if (current.record != kNotStored) {
                     const std::size_t count = records_.size() - current.firstChild;
@@ -325,21 +336,23 @@ void XmlElement::Builder::Parse(XmlElement& root) {
                     records_.resize(current.firstChild);
                 }
                 open_.pop_back();
-                if (open_.empty()) break;
+                if (--depth == 0) break;
             } else {
-                if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+                if (depth >= static_cast<std::size_t>(kMaxDepth)) {
                     throw Exception("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
                 }
                 // The child starts at this '<', and passes over any
                 // declarations or comments before its own start tag.
-                std::size_t record = kNotStored;
-                if (open_.size() < storedDepth_) {
-                    records_.emplace_back();
-                    record = records_.size() - 1;
+                std::size_t index = kNotStored;
+                Record* record = nullptr;
+                if (depth < storedDepth_) {
+                    index = records_.size();
+                    record = &records_.emplace_back();
                 }
                 TagName tag;
-                if (ParseStartTag(record != kNotStored ? &records_[record] : nullptr, tag)) {
-                    open_.push_back({tag, record, records_.size()});
+                if (ParseStartTag(record, tag)) {
+                    open_.push_back({tag, index, records_.size()});
+                    ++depth;
                     continue;
                 }
             }

@@ -10,6 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +23,22 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // One memory policy for the whole run, the same for Orvane and the peers
+    // at every size: freed memory stays in the heap for the next iteration.
+    // glibc's default adapts to the process's history (here, the generated
+    // documents): a block below 32 MiB comes back from the heap on every
+    // iteration, while a block of 32 MiB or more, or a heap that grows past
+    // twice the adapted threshold, is handed back to the system when freed
+    // and faulted in afresh, page by page, on the next iteration. A doubling
+    // ladder that crossed that line measured the kernel's page faults on its
+    // last step instead of the job: about 8,000 faults per open of the 30 MB
+    // document and none for the 15 MB one, 12,000 per 1 M line result text
+    // and none for 0.5 M lines. A host that opens a file once pays those
+    // faults at every size, as the memory probe's own process still shows.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     benchmark::Initialize(&argc, argv);
     bool quick = false;
     std::optional<std::filesystem::path> writeTo;

@@ -62,8 +62,9 @@ std::string_view TrimTrailingWhiteSpace(std::string_view text) {
     return text.substr(0, last);
 }
 
-// Tree storage grows in blocks of about half the text, at most 64 KiB.
-// General-purpose allocators serve blocks that small from their heap, where
+// Tree storage grows in blocks of twice the text, at most 64 KiB: a tree
+// takes about 1.5 times its text, so a small file's tree fits one block and
+// its open allocates once for it. General-purpose allocators serve blocks that small from their heap, where
 // the memory of a released document is reused by the next one; larger
 // blocks tend to be mapped fresh from the system, and every page of them
 // then faults in again on each open. A tree of a text of 16 MiB or more is
@@ -74,7 +75,7 @@ constexpr std::size_t kLargeText = std::size_t{16} << 20;
 
 std::size_t ArenaBlockSize(std::size_t textSize) {
     if (textSize >= kLargeText) return DocumentArena::kLargeBlockSize;
-    return std::clamp<std::size_t>(textSize / 2, 4096, std::size_t{64} << 10);
+    return std::clamp<std::size_t>(textSize * 2, 4096, std::size_t{64} << 10);
 }
 
 } // namespace

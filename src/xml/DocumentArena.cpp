@@ -15,15 +15,21 @@ void DocumentArena::MakeRoomForBlock() {
     if (blocks_.size() == blocks_.capacity()) blocks_.reserve(blocks_.empty() ? 8 : blocks_.size() * 2);
 }
 
-// Blocks come from new[], aligned for any object. A request too large for a
-// quarter block gets a block of its own and leaves the current block in use.
-void* DocumentArena::AllocateFromNewBlock(Region& region, std::size_t bytes) {
-    const bool own = bytes > blockSize_ / 4;
-    const std::size_t size = own ? bytes : blockSize_;
+// Blocks come from new[], aligned for any object.
+char* DocumentArena::NewBlock(std::size_t size) {
     MakeRoomForBlock();
     blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
     char* start = blocks_.back().get();
     if (size >= kLargeBlockSize) Orvane::Platform::HintLargeBuffer(start, size);
+    return start;
+}
+
+// A request too large for a quarter block gets a block of its own and leaves
+// the current block in use.
+void* DocumentArena::AllocateFromNewBlock(Region& region, std::size_t bytes) {
+    const bool own = bytes > blockSize_ / 4;
+    const std::size_t size = own ? bytes : blockSize_;
+    char* start = NewBlock(size);
     if (own) return start;
     region.next = start + bytes;
     region.end = start + size;
@@ -35,10 +41,7 @@ void* DocumentArena::AllocateFromNewBlock(Region& region, std::size_t bytes) {
 // block becomes the current one.
 void* DocumentArena::MoveList(void*& first, std::size_t used, std::size_t nodeSize) {
     const std::size_t size = std::max(blockSize_, 2 * (used + nodeSize));
-    MakeRoomForBlock();
-    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
-    char* start = blocks_.back().get();
-    if (size >= kLargeBlockSize) Orvane::Platform::HintLargeBuffer(start, size);
+    char* start = NewBlock(size);
     std::memcpy(start, first, used);
     first = start;
     main_.next = start + used + nodeSize;

@@ -116,6 +116,8 @@ private:
 
     ByteString StoreLongText(std::string_view text);
     void MakeRoomForBlock();
+    // A new block of `size` bytes, kept until the arena is destroyed.
+    char* NewBlock(std::size_t size);
 
     std::shared_ptr<char[]> text_;
     std::vector<std::unique_ptr<char[]>> blocks_;

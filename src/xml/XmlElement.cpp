@@ -64,10 +64,10 @@ std::string_view TrimTrailingWhiteSpace(std::string_view text) {
 
 // Tree storage grows in blocks of twice the text, at most 64 KiB: a tree
 // takes about 1.5 times its text, so a small file's tree fits one block and
-// its open allocates once for it. General-purpose allocators serve blocks that small from their heap, where
-// the memory of a released document is reused by the next one; larger
-// blocks tend to be mapped fresh from the system, and every page of them
-// then faults in again on each open. A tree of a text of 16 MiB or more is
+// its open allocates once for it. General-purpose allocators serve blocks
+// that small from their heap, where the memory of a released document is
+// reused by the next one; larger blocks tend to be mapped fresh from the
+// system, and every page of them then faults in again on each open. A tree of a text of 16 MiB or more is
 // larger than what allocators keep for reuse, so it faults in fresh on every
 // open whatever the block size: it gets blocks of 4 MiB, backed by large
 // pages where the system has them, one fault per 2 MiB instead of per 4 KiB.

@@ -2,6 +2,9 @@
 // texts, then runs every benchmark. Besides Google Benchmark's own flags:
 //   --orvane_quick                 leave out the 100 MB document
 //   --orvane_write_documents=DIR   only write the documents into DIR (kept)
+//   --orvane_only=jobs             only the jobs against the peers
+//   --orvane_only=doubling         only the input-doubling benchmarks, with
+//                                  freed memory kept for reuse (below)
 // Progress goes to standard error, so --benchmark_format=json output on
 // standard output stays clean.
 #include "BenchDocuments.h"
@@ -9,6 +12,10 @@
 #include "OutputCheck.h"
 
 #include <benchmark/benchmark.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <exception>
 #include <filesystem>
@@ -18,15 +25,44 @@
 #include <string>
 #include <string_view>
 
+namespace {
+
+// The input-doubling benchmarks run under one heap policy for every size:
+// freed memory stays in the heap for the next iteration. glibc's default
+// adapts to the process's history (here, the generated documents): a block
+// below 32 MiB comes back from the heap on every iteration, while a block of
+// 32 MiB or more, or a heap that grows past twice the adapted threshold, is
+// handed back to the system when freed and faulted in afresh, page by page,
+// on the next iteration. A ladder that crossed that line measured the
+// kernel's page faults on its last step instead of the job: about 8,000
+// faults per open of the 30 MB document and none for the 15 MB one, 12,000
+// per 1 M line result text and none for 0.5 M lines. The jobs against the
+// peers keep the default, in a process of their own; a host that opens a
+// file once pays those faults at every size, as the memory probe shows.
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bool quick = false;
+    bool jobs = true;
+    bool doubling = true;
     std::optional<std::filesystem::path> writeTo;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         constexpr std::string_view kWrite = "--orvane_write_documents=";
         if (argument == "--orvane_quick") {
             quick = true;
+        } else if (argument == "--orvane_only=jobs") {
+            doubling = false;
+        } else if (argument == "--orvane_only=doubling") {
+            jobs = false;
         } else if (argument.substr(0, kWrite.size()) == kWrite) {
             writeTo = std::filesystem::path(std::string(argument.substr(kWrite.size())));
         } else {
@@ -55,11 +91,14 @@ int main(int argc, char** argv) {
                                         std::to_string(file.bytes) + " bytes, " +
                                             std::to_string(file.endpointCount) + " endpoints");
         }
-        RegisterReaderBenchmarks();
-        RegisterResultTextBenchmarks();
-        RegisterTuningScalingBenchmarks(documents);
-        RegisterOpenScalingBenchmarks(documents);
-        RegisterJobBenchmarks(documents);
+        if (doubling) {
+            if (!jobs) KeepFreedMemoryForReuse();
+            RegisterReaderBenchmarks();
+            RegisterResultTextBenchmarks();
+            RegisterTuningScalingBenchmarks(documents);
+            RegisterOpenScalingBenchmarks(documents);
+        }
+        if (jobs) RegisterJobBenchmarks(documents);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         return 0;

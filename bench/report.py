@@ -8,7 +8,8 @@
    callgrind, each reader in its own process; half the difference is the
    cost of one open (--no-instructions skips it).
 3. Speed: runs orvane_bench (five repetitions per benchmark) with its JSON
-   written to a file, then prints, per job and size, the medians of Orvane
+   written to a file, the jobs and the doubling benchmarks each in a process
+   of their own, then prints, per job and size, the medians of Orvane
    and the three peers, Orvane's MB/s, its ratios to pugixml and rapidxml
    and whether the job's target is met; then the doubling-input benchmarks
    with the time ratio from one size to the next (about 2.0 means linear).
@@ -349,7 +350,9 @@ def run_json(command, save_json, json_on_stdout=False):
         with open(out, "w") as stdout:
             subprocess.run(command(out), check=True, stdout=stdout if json_on_stdout else None)
         with open(out) as source:
-            results = json.load(source)
+            text = source.read()
+    # A filter that matches nothing in a group leaves its output empty.
+    results = json.loads(text) if text.strip() else {"benchmarks": []}
     if save_json:
         with open(save_json, "w") as target:
             json.dump(results, target, indent=1)
@@ -406,11 +409,18 @@ def main():
         with open(args.json) as source:
             results = json.load(source)
     else:
-        def command(out):
-            return ([bench, "--benchmark_out=" + out, "--benchmark_out_format=json"] +
-                    (["--orvane_quick"] if args.quick else []) +
-                    (["--benchmark_filter=" + args.filter] if args.filter else []))
-        results = run_json(command, args.save_json)
+        # The jobs and the doubling ladders each in a process of their own:
+        # the ladders run with freed memory kept for reuse (see BenchMain.cpp).
+        def command(group):
+            return lambda out: ([bench, "--benchmark_out=" + out, "--benchmark_out_format=json",
+                                 "--orvane_only=" + group] +
+                                (["--orvane_quick"] if args.quick else []) +
+                                (["--benchmark_filter=" + args.filter] if args.filter else []))
+        results = run_json(command("jobs"), None)
+        results["benchmarks"] = results.get("benchmarks", []) + run_json(command("doubling"), None).get("benchmarks", [])
+        if args.save_json:
+            with open(args.save_json, "w") as target:
+                json.dump(results, target, indent=1)
 
     print_context(results)
     print_job_table(load_medians(results), READERS, TARGETS, "linux")

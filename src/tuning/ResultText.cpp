@@ -85,8 +85,11 @@ void ResultText::Reserve(std::int64_t room) {
         newCapacity *= 2;
     }
     if (newCapacity == capacity) return;
-    char* block = new char[static_cast<std::size_t>(newCapacity)]();
+    // The text is copied and only the rest is zeroed, so that no byte of a
+    // large block is written twice.
+    char* block = new char[static_cast<std::size_t>(newCapacity)];
     std::memcpy(block, text, static_cast<std::size_t>(length));
+    std::memset(block + length, 0, static_cast<std::size_t>(newCapacity - length));
     delete[] text;
     text = block;
     capacity = static_cast<std::int32_t>(newCapacity);

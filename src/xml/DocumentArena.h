@@ -63,6 +63,38 @@ public:
         return NodeList<Node>(first, count);
     }
 
+    // A list built in place, one node at a time, at the free end of the
+    // current block, so that its nodes need no copy when it is complete.
+    // `first` is null before the first node, and `count` nodes from it are
+    // built; returns the room for node `count`. The list is moved to a
+    // larger block when the current one is full. Only texts (Text) may be
+    // stored while a list is being built.
+    template <class Node>
+    void* AppendListNode(Node*& first, std::size_t count) {
+        static_assert(sizeof(Node) % sizeof(std::size_t) == 0 && alignof(Node) <= sizeof(std::size_t),
+                      "list nodes keep the free end aligned like pointers");
+        if (count == 0) {
+            first = static_cast<Node*>(Allocate(sizeof(Node), sizeof(std::size_t)));
+            return first;
+        }
+        if (static_cast<std::size_t>(main_.end - main_.next) >= sizeof(Node)) {
+            void* room = main_.next;
+            main_.next += sizeof(Node);
+            return room;
+        }
+        return MoveList(reinterpret_cast<void*&>(first), count * sizeof(Node), sizeof(Node));
+    }
+
+    // The list of `count` nodes from `first`, built with AppendListNode.
+    template <class Node>
+    NodeList<Node> FinishList(Node* first, std::size_t count) {
+        if (count == 0) return NodeList<Node>();
+        // Lists this long keep their count in front: built again with room for it.
+        if (NodeList<Node>::NeedsStoredCount(count)) return CopyList<Node>(first, count);
+        if (!NodeList<Node>::FitsWord(first)) throw std::bad_alloc();
+        return NodeList<Node>(first, count);
+    }
+
 private:
     // The free end of the block that a kind of storage is taken from.
     struct Region {
@@ -80,14 +112,20 @@ private:
         return AllocateFromNewBlock(region, bytes);
     }
     void* AllocateFromNewBlock(Region& region, std::size_t bytes);
+    void* MoveList(void*& first, std::size_t used, std::size_t nodeSize);
 
     ByteString StoreLongText(std::string_view text);
     void MakeRoomForBlock();
+    // A new block of `size` bytes, kept until the arena is destroyed.
+    char* NewBlock(std::size_t size);
 
     std::shared_ptr<char[]> text_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockSize_;
     Region main_;
+    // Long texts' records, apart from the nodes, so that storing one never
+    // lands inside a list being built.
+    Region longTexts_;
 };
 
 } // namespace Vell

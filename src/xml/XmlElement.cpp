@@ -6,16 +6,18 @@
 // instead of recursing, so the depth of a document never reaches the
 // machine stack. The root keeps the document's bytes, and every stored text
 // is a view into them (references are decoded in place, since decoding
-// never lengthens a text). Nodes go into the root's arena; each element's
-// lists are gathered on scratch stacks and copied into the arena once
-// complete.
+// never lengthens a text). Nodes go into the root's arena: an element's
+// attributes are built there as they are read, and its children, gathered on
+// a scratch stack, are copied there once the element is complete.
 #include "xml/XmlElement.h"
 
 #include "xml/StringUtil.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,27 +31,25 @@ constexpr ByteSet kAttributeNameStops("\t\r\n =/>");
 constexpr ByteSet kValueLeadIn("\t\r\n =");
 constexpr ByteSet kWhiteSpace("\t\r\n ");
 constexpr ByteSet kCloseNameStops("\t\r\n >");
+constexpr ByteSet kCloseNameStopsAndColon("\t\r\n >:");
 // A quoted value ends at its quote; an '&' on the way marks a value that may
 // hold references.
 constexpr ByteSet kDoubleQuoteOrReference("\"&");
 constexpr ByteSet kSingleQuoteOrReference("'&");
 
-bool CanStartName(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0x80;
-}
-
-// Splits a qualified name at its first colon: "a:b:c" gives "a" and "b:c".
-void SplitName(std::string_view qualified, std::string_view& prefix, std::string_view& local) {
-    const std::size_t colon = qualified.find(':');
-    if (colon == std::string_view::npos) {
-        prefix = std::string_view();
-        local = qualified;
-    } else {
-        prefix = qualified.substr(0, colon);
-        local = qualified.substr(colon + 1);
+// The bytes a tag name can start with: ASCII letters, '_', ':' and every
+// byte of 0x80 or more.
+constexpr std::array<bool, 256> MakeNameStarts() {
+    std::array<bool, 256> starts{};
+    for (int b = 0; b < 256; ++b) {
+        starts[static_cast<std::size_t>(b)] =
+            (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0x80;
     }
+    return starts;
 }
+constexpr std::array<bool, 256> kNameStarts = MakeNameStarts();
+
+bool CanStartName(char c) { return kNameStarts[static_cast<unsigned char>(c)]; }
 
 std::string_view View(const char* from, const char* to) {
     return std::string_view(from, static_cast<std::size_t>(to - from));
@@ -62,11 +62,12 @@ std::string_view TrimTrailingWhiteSpace(std::string_view text) {
     return text.substr(0, last);
 }
 
-// Tree storage grows in blocks of about half the text, at most 64 KiB.
-// General-purpose allocators serve blocks that small from their heap, where
-// the memory of a released document is reused by the next one; larger
-// blocks tend to be mapped fresh from the system, and every page of them
-// then faults in again on each open. A tree of a text of 16 MiB or more is
+// Tree storage grows in blocks of twice the text, at most 64 KiB: a tree
+// takes about 1.5 times its text, so a small file's tree fits one block and
+// its open allocates once for it. General-purpose allocators serve blocks
+// that small from their heap, where the memory of a released document is
+// reused by the next one; larger blocks tend to be mapped fresh from the
+// system, and every page of them then faults in again on each open. A tree of a text of 16 MiB or more is
 // larger than what allocators keep for reuse, so it faults in fresh on every
 // open whatever the block size: it gets blocks of 4 MiB, backed by large
 // pages where the system has them, one fault per 2 MiB instead of per 4 KiB.
@@ -74,7 +75,7 @@ constexpr std::size_t kLargeText = std::size_t{16} << 20;
 
 std::size_t ArenaBlockSize(std::size_t textSize) {
     if (textSize >= kLargeText) return DocumentArena::kLargeBlockSize;
-    return std::clamp<std::size_t>(textSize / 2, 4096, std::size_t{64} << 10);
+    return std::clamp<std::size_t>(textSize * 2, 4096, std::size_t{64} << 10);
 }
 
 } // namespace
@@ -132,7 +133,6 @@ private:
     const std::size_t storedDepth_;
     // Whether every address in the document fits a ByteString word.
     const bool addressesFit_;
-    std::vector<XmlAttribute> attributes_;  // of the start tag being read
     // The stored elements being read: each open element, followed by its
     // completed children, innermost last. A list moves into the arena when
     // its element closes.
@@ -199,20 +199,23 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     Parser parser = parser_;
     const WriteBack writeBack{parser_, parser};
     const char* p = parser.cursor;
-    while (!parser.AtEnd() && (*p == '?' || *p == '!')) {
-        if (*p == '?') {
-            parser.Expect('?');
-            parser.SkipTo('?');
-            parser.Expect('?');
-            parser.Expect('>');
-        } else {
-            parser.SkipTo('>');
-            parser.Expect('>');
+    // Most tags start with their name at once.
+    if (parser.AtEnd() || !CanStartName(*p)) {
+        while (!parser.AtEnd() && (*p == '?' || *p == '!')) {
+            if (*p == '?') {
+                parser.Expect('?');
+                parser.SkipTo('?');
+                parser.Expect('?');
+                parser.Expect('>');
+            } else {
+                parser.SkipTo('>');
+                parser.Expect('>');
+            }
+            parser.SkipTo('<');
+            p = parser.Expect('<');
         }
-        parser.SkipTo('<');
-        p = parser.Expect('<');
+        if (parser.AtEnd() || !CanStartName(*p)) throw Exception("problem parsing");
     }
-    if (parser.AtEnd() || !CanStartName(*p)) throw Exception("problem parsing");
 
     // The name splits at its first colon, found on the way.
     const char* q = parser.ScanToAny(kTagNameStopsAndColon);
@@ -232,7 +235,8 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     // The byte at q, not the byte at the cursor, decides each step. The
     // white space before each attribute is skipped at the end of the step
     // before it; for the first, here (at a '/' or '>' this skips nothing).
-    attributes_.clear();
+    XmlAttribute* firstAttribute = nullptr;
+    std::size_t attributeCount = 0;
     parser.SkipAny(kWhiteSpace);
     for (;;) {
         if (q != parser.end && (*q == '/' || *q == '>')) break;
@@ -253,8 +257,10 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
                 q = parser.Step();
                 if (record != nullptr) {
                     const std::string_view value = View(valueBegin, valueEnd);
-                    attributes_.emplace_back(Stored(View(nameBegin, nameEnd)),
-                                             hasReference ? StoreDecoded(value) : Stored(value));
+                    const ByteString storedName = Stored(View(nameBegin, nameEnd));
+                    const ByteString storedValue = hasReference ? StoreDecoded(value) : Stored(value);
+                    new (arena_.AppendListNode(firstAttribute, attributeCount)) XmlAttribute(storedName, storedValue);
+                    ++attributeCount;
                 }
             }
             // Without a quote the value is dropped; its bytes are read as the
@@ -262,7 +268,7 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
         }
         parser.SkipAny(kWhiteSpace);
     }
-    if (record != nullptr) record->attributes = arena_.CopyList<XmlAttribute>(attributes_.data(), attributes_.size());
+    if (record != nullptr) record->attributes = arena_.FinishList(firstAttribute, attributeCount);
 
     // The cursor stands on q.
     if (*q == '/') {
@@ -282,10 +288,18 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
 
 void XmlElement::Builder::ParseCloseTag(const TagName& tag) {
     parser_.Expect('/');
+    // The name splits at its first colon, found on the way, as in a start tag.
     const char* p = parser_.cursor;
-    const char* q = parser_.ScanToAny(kCloseNameStops);
+    const char* q = parser_.ScanToAny(kCloseNameStopsAndColon);
     TagName close;
-    SplitName(View(p, q), close.prefix, close.name);
+    if (*q == ':') {
+        close.prefix = View(p, q);
+        const char* local = q + 1;
+        q = parser_.ScanToAny(kCloseNameStops);
+        close.name = View(local, q);
+    } else {
+        close.name = View(p, q);
+    }
     if (close.name != tag.name || close.prefix != tag.prefix) {
         std::string message = "expecting close tag for ";
         message.append(tag.prefix).append(":").append(tag.name).append(", but found ");
@@ -302,7 +316,6 @@ void XmlElement::Builder::Parse(XmlElement& root) {
     // that the scratch stacks do not grow step by step on every open.
     records_.reserve(64);
     open_.reserve(16);
-    attributes_.reserve(16);
     records_.emplace_back();
     TagName rootTag;
     parser_.SkipTo('<');
@@ -311,10 +324,11 @@ void XmlElement::Builder::Parse(XmlElement& root) {
         // The cursor stands on a '<' inside the content of the innermost open
         // element.
         open_.push_back({rootTag, 0, records_.size()});
-        while (!open_.empty()) {
-            const OpenElement& current = open_.back();
+        std::size_t depth = 1;  // open elements, open_.size()
+        for (;;) {
             parser_.Step();
             if (!parser_.AtEnd() && *parser_.cursor == '/') {
+                const OpenElement& current = open_.back();
                 ParseCloseTag(current.tag);
                 if (current.record != kNotStored) {
                     const std::size_t count = records_.size() - current.firstChild;
@@ -323,21 +337,23 @@ void XmlElement::Builder::Parse(XmlElement& root) {
                     records_.resize(current.firstChild);
                 }
                 open_.pop_back();
-                if (open_.empty()) break;
+                if (--depth == 0) break;
             } else {
-                if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+                if (depth >= static_cast<std::size_t>(kMaxDepth)) {
                     throw Exception("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
                 }
                 // The child starts at this '<', and passes over any
                 // declarations or comments before its own start tag.
-                std::size_t record = kNotStored;
-                if (open_.size() < storedDepth_) {
-                    records_.emplace_back();
-                    record = records_.size() - 1;
+                std::size_t index = kNotStored;
+                Record* record = nullptr;
+                if (depth < storedDepth_) {
+                    index = records_.size();
+                    record = &records_.emplace_back();
                 }
                 TagName tag;
-                if (ParseStartTag(record != kNotStored ? &records_[record] : nullptr, tag)) {
-                    open_.push_back({tag, record, records_.size()});
+                if (ParseStartTag(record, tag)) {
+                    open_.push_back({tag, index, records_.size()});
+                    ++depth;
                     continue;
                 }
             }

@@ -180,6 +180,31 @@ TEST(XmlElementTest, ManyDistinctAndRepeatedNamesAllReadBack) {
     }
 }
 
+TEST(XmlElementTest, LongAttributeListsAndLongValuesReadBack) {
+    // An attribute list is built where it is stored: this one outgrows
+    // several storage blocks, is long enough to keep its count in front of
+    // its nodes, and has a value of 64 KiB or more (held by a record) in its
+    // middle. The child after it must not land inside the list.
+    constexpr int kCount = 70000;
+    const std::string longValue(70000, 'v');
+    std::string text = "<root";
+    for (int i = 0; i < kCount; ++i) {
+        text += " a" + std::to_string(i) + "='" + (i == kCount / 2 ? longValue : std::to_string(i)) + "'";
+    }
+    text += "><child x='1'/></root>";
+    const auto root = ParseText(text);
+    ASSERT_EQ(root->attributes.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        const Vell::XmlAttribute* attribute = root->attributes[static_cast<std::size_t>(i)];
+        ASSERT_EQ(attribute->name, "a" + std::to_string(i));
+        ASSERT_EQ(attribute->value, i == kCount / 2 ? longValue : std::to_string(i));
+    }
+    ASSERT_EQ(root->children.size(), 1u);
+    EXPECT_EQ(root->children[0]->name, "child");
+    ASSERT_EQ(root->children[0]->attributes.size(), 1u);
+    EXPECT_EQ(root->children[0]->attributes[0]->value, "1");
+}
+
 TEST(XmlElementTest, NestingIsBoundedAtTheStatedDepth) {
     const int depth = XmlElement::kMaxDepth;
     std::string deepest;

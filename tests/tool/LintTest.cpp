@@ -61,8 +61,8 @@ TEST(LintTest, EveryThreadCountGivesTheSameFindings) {
                        "<constant><sample_rate fs_48000=\"48000\"/><c target=\"1\"/></constant>\n";
     for (int i = 0; i < 37; ++i) {
         const std::string n = std::to_string(i);
-        text += "<endpoint type=\"t" + std::to_string(i % 5) + "\" brand=\"b\" model=\"m" + std::to_string(i % 3) + "\"" +
-                (i % 4 == 0 ? " bare" : "") + ">\n  <profile type=\"p\"><tuning-cp>";
+        text += "<endpoint type=\"t" + std::to_string(i % 5) + "\" brand=\"b\" model=\"m" + std::to_string(i % 3) +
+                "\"" + (i % 4 == 0 ? " bare" : "") + ">\n  <profile type=\"p\"><tuning-cp>";
         text += "<e" + n + " value=\"" + (i % 6 == 0 ? "x&amp;lt;y" : "v") + "\"/>";
         text += "<f" + n + (i % 7 == 0 ? " unit=\"dB\" unit=\"dB\"" : "") + " preset=\"" + (i % 2 ? "c" : "d") + "\"/>";
         text += "<g" + n + " mode=\"x\" value=\"1\"/><h" + n + " vaule=\"1\"/></tuning-cp></profile>\n";

@@ -429,10 +429,7 @@ inline bool CheckStartTag(const SourceMap& map, const Vell::XmlElement& element,
     const char* const base = map.parsed;
     if (base == nullptr) return false;
     const char* const end = base + map.text.size();
-    const auto size = static_cast<std::uintptr_t>(end - base);
-    const auto inCopy = [base, size](const char* bytes) {
-        return static_cast<std::uintptr_t>(reinterpret_cast<std::uintptr_t>(bytes) - reinterpret_cast<std::uintptr_t>(base)) <= size;
-    };
+    const auto inCopy = [base, end](const char* bytes) { return bytes >= base && bytes <= end; };
     const char* name = element.name.data();
     if (!inCopy(name)) return false;
     // Behind the name, only white space up to each stored attribute, and
@@ -457,9 +454,8 @@ inline bool CheckStartTag(const SourceMap& map, const Vell::XmlElement& element,
         const char quote = value[-1];
         const char* close = value + attribute->value.size();
         if (close < end && *close == quote) {
-            if (map.index.HoldsAmpersand(static_cast<std::size_t>(value - base), static_cast<std::size_t>(close - base))) {
-                references = true;
-            }
+            const auto from = static_cast<std::size_t>(value - base);
+            if (map.index.HoldsAmpersand(from, from + attribute->value.size())) references = true;
         } else {
             references = true;
             close = Vell::FindByte(std::min(close, end), end, quote);

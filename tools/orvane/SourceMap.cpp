@@ -2,7 +2,8 @@
 // values are views into the copy it parsed, and the pass over the bytes for a
 // text the reader refuses. The pass takes the same steps as the reader (the
 // same byte sets, the same order of tests, the same place for every fault),
-// so its elements and stored attributes come out in the reader's order.
+// so its elements, and the attributes the reader drops, come out as the
+// reader meets them.
 #include "SourceMap.h"
 
 #include "xml/ByteScan.h"
@@ -158,7 +159,6 @@ void Scanner::Record(std::size_t offset, std::string_view qualifiedName) {
     SourceElement& element = map_.elements.emplace_back();
     element.offset = static_cast<std::uint32_t>(offset);
     element.nameLength = static_cast<std::uint32_t>(qualifiedName.size());
-    element.firstAttribute = static_cast<std::uint32_t>(map_.attributes.size());
 }
 
 // From just behind a '<' to the start of the content, as the reader's start
@@ -208,12 +208,6 @@ Scanner::Tag Scanner::StartTag() {
                     map_.openValueName = name;
                     return Fault(SourceEnd::InValue);
                 }
-                SourceAttribute& attribute = map_.attributes.emplace_back();
-                attribute.offset = static_cast<std::uint32_t>(nameBegin);
-                attribute.nameLength = static_cast<std::uint32_t>(name.size());
-                attribute.valueOffset = static_cast<std::uint32_t>(q + 1);
-                attribute.valueLength = static_cast<std::uint32_t>(close - q - 1);
-                ++map_.elements[element].attributeCount;
                 q = close + 1;
                 cursor = q;
             } else if (!name.empty() && nameBegin != unquotedValue) {
@@ -422,48 +416,33 @@ namespace {
 
 // ReadStartTag's check, inline in the walk of FindTagsToCheck.
 inline bool CheckStartTag(const SourceMap& map, const Vell::XmlElement& element, bool& references) {
-    // Read in the parsed copy, whose bytes are as written everywhere but at
-    // the start of a decoded value or text: the reader writes a decoded value
-    // over its own first bytes only, and the quote that ends it, and all that
-    // follows, stay as they were.
-    const char* const base = map.parsed;
-    if (base == nullptr) return false;
-    const char* const end = base + map.text.size();
-    const auto inCopy = [base, end](const char* bytes) { return bytes >= base && bytes <= end; };
-    const char* name = element.name.data();
-    if (!inCopy(name)) return false;
+    const std::string_view text = map.text;
+    std::size_t p = map.OffsetOf(element.name);
+    if (p == kNoIndex) return false;
+    p += element.name.size();
     // Behind the name, only white space up to each stored attribute, and
     // before the '/' or '>' that ends the tag: nothing there that the reader
     // read and dropped.
     bool accounted = true;
-    const char* p = name + element.name.size();
     for (const Vell::XmlAttribute* attribute : element.attributes) {
-        const char* at = attribute->name.data();
-        const char* value = attribute->value.data();
-        if (!inCopy(at) || !inCopy(value) || value <= at) {
+        const std::size_t at = map.OffsetOf(attribute->name);
+        const std::size_t value = map.OffsetOf(attribute->value);
+        if (at == kNoIndex || value == kNoIndex || value <= at) {
             accounted = false;
             continue;
         }
         if (at < p) accounted = false;
         for (; p < at; ++p) {
-            if (!kWhiteSpace.Contains(*p)) accounted = false;
+            if (!kWhiteSpace.Contains(text[p])) accounted = false;
         }
-        // The raw value holds no quote of its own kind, so the quote that
-        // ends it is the first one from the decoded value's end: right there
-        // unless the reader decoded, which only ever shortens a value.
-        const char quote = value[-1];
-        const char* close = value + attribute->value.size();
-        if (close < end && *close == quote) {
-            const auto from = static_cast<std::size_t>(value - base);
-            if (map.index.HoldsAmpersand(from, from + attribute->value.size())) references = true;
-        } else {
-            references = true;
-            close = Vell::FindByte(std::min(close, end), end, quote);
-        }
-        p = close + 1;
+        const std::size_t decoded = attribute->value.size();
+        const std::size_t end = RawValueEnd(map, value, decoded);
+        // A value the reader decoded is shorter than the raw one.
+        if (end - value != decoded || map.index.HoldsAmpersand(value, end)) references = true;
+        p = end + 1;
     }
-    while (p < end && kWhiteSpace.Contains(*p)) ++p;
-    return accounted && p < end && (*p == '/' || *p == '>');
+    while (p < text.size() && kWhiteSpace.Contains(text[p])) ++p;
+    return accounted && p < text.size() && (text[p] == '/' || text[p] == '>');
 }
 
 } // namespace

@@ -25,17 +25,8 @@ inline constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 // Offsets are 32-bit, as the library's own documents are: a text the tool
 // scans is below 4 GiB.
 struct SourceElement {
-    std::uint32_t offset = 0;          // of the '<' of its start tag; the name follows
-    std::uint32_t nameLength = 0;      // of its qualified name
-    std::uint32_t firstAttribute = 0;  // into SourceScan::attributes
-    std::uint32_t attributeCount = 0;  // the stored ones, as in the tree
-};
-
-struct SourceAttribute {
-    std::uint32_t offset = 0;  // of its name
-    std::uint32_t nameLength = 0;
-    std::uint32_t valueOffset = 0;  // the raw value, between the quotes, as written
-    std::uint32_t valueLength = 0;
+    std::uint32_t offset = 0;      // of the '<' of its start tag; the name follows
+    std::uint32_t nameLength = 0;  // of its qualified name
 };
 
 // An attribute the reader reads but does not store.
@@ -89,13 +80,11 @@ enum class SourceEnd {
     Elsewhere,     // inside a tag, a declaration or a comment, or a fault other than the end
 };
 
-// The pass over the bytes: every element and stored attribute in document
-// order, the attributes the reader drops, and where the text ended when the
-// reader refuses it.
+// The pass over the bytes: every element in document order, the attributes
+// the reader drops, and where the text ended when the reader refuses it.
 struct SourceScan {
     std::string_view text;
     std::vector<SourceElement> elements;  // in document order; the root first
-    std::vector<SourceAttribute> attributes;
     std::vector<DroppedAttribute> dropped;
     SourceEnd end = SourceEnd::Complete;
     std::vector<std::size_t> openElements;  // when the text ended inside them, outermost first

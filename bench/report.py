@@ -9,9 +9,10 @@
    cost of one open (--no-instructions skips it).
 3. Speed: runs orvane_bench (five repetitions per benchmark) with its JSON
    written to a file, the jobs and the doubling benchmarks each in a process
-   of their own (the ladders' repetitions interleaved), then prints, per job and size, the medians of Orvane
-   and the three peers, Orvane's MB/s, its ratios to pugixml and rapidxml
-   and whether the job's target is met; then the doubling-input benchmarks
+   of their own (the ladders' repetitions interleaved), then prints, per job
+   and size, the medians of Orvane and the three peers, Orvane's MB/s, its
+   ratios to pugixml and rapidxml and whether the job's target is met; then
+   the doubling-input benchmarks
    with the time ratio from one size to the next (about 2.0 means linear).
 4. A summary: every target with its figure.
 

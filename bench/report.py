@@ -9,9 +9,10 @@
    cost of one open (--no-instructions skips it).
 3. Speed: runs orvane_bench (five repetitions per benchmark) with its JSON
    written to a file, the jobs and the doubling benchmarks each in a process
-   of their own, then prints, per job and size, the medians of Orvane
-   and the three peers, Orvane's MB/s, its ratios to pugixml and rapidxml
-   and whether the job's target is met; then the doubling-input benchmarks
+   of their own (the ladders' repetitions interleaved), then prints, per job
+   and size, the medians of Orvane and the three peers, Orvane's MB/s, its
+   ratios to pugixml and rapidxml and whether the job's target is met; then
+   the doubling-input benchmarks
    with the time ratio from one size to the next (about 2.0 means linear).
 4. A summary: every target with its figure.
 
@@ -207,12 +208,20 @@ def print_job_table(medians, readers, targets, platform):
                 ["time per byte vs smaller size", "target", "met?"], rows)
 
 
+def leading_number(label):
+    """'512_endpoints' -> 512, '65536' -> 65536."""
+    digits = len(label) - len(label.lstrip("0123456789"))
+    return int(label[:digits]) if digits else 0
+
+
 def print_scaling_tables(medians):
     families = OrderedDict()
     for parts, figures in medians.items():
         if len(parts) >= 3 and parts[0] not in JOBS:
             families.setdefault("/".join(parts[:-1]), []).append((parts[-1], figures))
-    for family, points in families.items():
+    for family, points in sorted(families.items()):
+        # Interleaved repetitions report the sizes in any order.
+        points.sort(key=lambda point: leading_number(point[0]))
         print("\n%s (input doubling, CPU time; time ratio ~2.0 means linear, target <= %.1f)\n" % (
             family, DOUBLING_LIMIT))
         rows = []
@@ -411,13 +420,17 @@ def main():
     else:
         # The jobs and the doubling ladders each in a process of their own:
         # the ladders run with freed memory kept for reuse (see BenchMain.cpp).
-        def command(group):
+        # The ladders' repetitions run interleaved in random order, so a burst
+        # of other load on the machine falls on a repetition of several sizes
+        # instead of all five of one size, and the medians' ratios stay steady.
+        def command(group, *extra):
             return lambda out: ([bench, "--benchmark_out=" + out, "--benchmark_out_format=json",
-                                 "--orvane_only=" + group] +
+                                 "--orvane_only=" + group] + list(extra) +
                                 (["--orvane_quick"] if args.quick else []) +
                                 (["--benchmark_filter=" + args.filter] if args.filter else []))
         results = run_json(command("jobs"), None)
-        results["benchmarks"] = results.get("benchmarks", []) + run_json(command("doubling"), None).get("benchmarks", [])
+        ladders = run_json(command("doubling", "--benchmark_enable_random_interleaving=true"), None)
+        results["benchmarks"] = results.get("benchmarks", []) + ladders.get("benchmarks", [])
         if args.save_json:
             with open(args.save_json, "w") as target:
                 json.dump(results, target, indent=1)

@@ -1,6 +1,8 @@
 // Trimming and character-reference decoding for the texts the parser stores.
 #include "xml/StringUtil.h"
 
+#include "xml/ByteScan.h"
+
 #include <cstring>
 
 namespace Vell {
@@ -72,63 +74,45 @@ std::string StringUtil::DecodeCharacterReferences(std::string_view text) {
     return result;
 }
 
-namespace {
-
-// `decoded` .. `out` is the text decoded so far, ending in a ';'. When it ends
-// with one of the five references, that reference is resolved; returns the
-// new end. At most one can match: no reference holds a '&' after its first
-// byte, so none is the tail of another. The byte before the ';' tells which
-// reference it can be, so each ';' costs a few byte comparisons.
-char* ResolveReferenceAtEnd(const char* decoded, char* out) {
-    const std::size_t length = static_cast<std::size_t>(out - decoded);
-    const auto endsWith = [&](const char* reference, std::size_t size) {
-        return length >= size && std::memcmp(out - size, reference, size) == 0;
-    };
-    const auto replace = [&](std::size_t size, char byte) {
-        out -= size;
-        *out++ = byte;
-        return out;
-    };
-    if (length < 4) return out;
-    switch (out[-2]) {
-    case 'p':
-        // "&amp;" leaves its '&' in place, where the bytes that follow may
-        // complete a further reference.
-        if (endsWith("&amp;", 5)) return out - 4;
-        break;
-    case 't':
-        if (out[-4] == '&' && out[-3] == 'l') return replace(4, '<');
-        if (out[-4] == '&' && out[-3] == 'g') return replace(4, '>');
-        if (endsWith("&quot;", 6)) return replace(6, '"');
-        break;
-    case '9':
-        if (endsWith("&#39;", 5)) return replace(5, '\'');
-        break;
-    default:
-        break;
-    }
-    return out;
-}
-
-} // namespace
-
 // One pass gives the result of the five rescanning passes in their order.
-// Every reference ends at its ';', and no byte that a replacement writes
-// ('&' aside) occurs in any reference, so a reference that some pass would
-// find is exactly one that the text decoded so far ends with when its ';'
-// arrives. The '&' that "&amp;" leaves behind may begin another reference,
-// as the first pass's rescan finds. Nothing before the first '&' changes.
+// Each reference is matched forward from its '&'. "&amp;" leaves its '&' in
+// place, where the bytes that follow may complete a further reference, as
+// the first pass's rescan finds; so after a '&' every "amp;" is skipped
+// before the other four are tried. No byte that a replacement writes ('&'
+// aside) occurs in any reference, so no later pass finds a reference that
+// this match misses. Nothing before the first '&' changes, and the bytes
+// between references move down as whole runs.
 std::size_t StringUtil::DecodeCharacterReferencesInPlace(char* text, std::size_t length) {
-    if (length == 0) return 0;
-    char* const first = static_cast<char*>(std::memchr(text, '&', length));
-    if (first == nullptr) return length;
-    const char* in = first;
     const char* const end = text + length;
-    char* out = first;
-    for (; in != end; ++in) {
-        const char c = *in;
-        *out++ = c;
-        if (c == ';') out = ResolveReferenceAtEnd(text, out);
+    const char* in = FindByte(text, end, '&');
+    char* out = text + (in - text);
+    const auto follows = [&](const char* reference, std::size_t size) {
+        return static_cast<std::size_t>(end - in) >= size && std::memcmp(in, reference, size) == 0;
+    };
+    while (in != end) {
+        ++in;  // past the '&'
+        while (follows("amp;", 4)) in += 4;
+        char decoded = '&';
+        if (follows("lt;", 3)) {
+            decoded = '<';
+            in += 3;
+        } else if (follows("gt;", 3)) {
+            decoded = '>';
+            in += 3;
+        } else if (follows("quot;", 5)) {
+            decoded = '"';
+            in += 5;
+        } else if (follows("#39;", 4)) {
+            decoded = '\'';
+            in += 4;
+        }
+        *out++ = decoded;
+        if (in == end || *in == '&') continue;
+        const char* const next = FindByte(in, end, '&');
+        const std::size_t run = static_cast<std::size_t>(next - in);
+        std::memmove(out, in, run);
+        out += run;
+        in = next;
     }
     return static_cast<std::size_t>(out - text);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,10 +115,13 @@ TEST(StringUtilTest, DecodeResolvesTheFiveReferencesInPassOrder) {
 }
 
 TEST(StringUtilTest, DecodeAgreesWithFiveRescanningPasses) {
-    const char* pieces[] = {"&", "amp;", "lt;", "gt;", "quot;", "#39;", "a", ";"};
-    for (int n = 0; n < 8 * 8 * 8 * 8 * 8; ++n) {
+    // Whole references and cut-off ones, so texts also end part-way into a
+    // reference, where a match must not read past the end.
+    const char* pieces[] = {"&", "amp;", "lt;", "gt;", "quot;", "#39;", "a", ";", "am", "quo", "#3", "g"};
+    constexpr int kPieces = sizeof pieces / sizeof pieces[0];
+    for (int n = 0; n < kPieces * kPieces * kPieces * kPieces * kPieces; ++n) {
         std::string text;
-        for (int i = 0, v = n; i < 5; ++i, v /= 8) text += pieces[v % 8];
+        for (int i = 0, v = n; i < 5; ++i, v /= kPieces) text += pieces[v % kPieces];
         std::string expected = text;
         expected = RescanReplaceAll(expected, "&amp;", "&");
         expected = RescanReplaceAll(expected, "&quot;", "\"");
@@ -125,6 +129,11 @@ TEST(StringUtilTest, DecodeAgreesWithFiveRescanningPasses) {
         expected = RescanReplaceAll(expected, "&lt;", "<");
         expected = RescanReplaceAll(expected, "&gt;", ">");
         ASSERT_EQ(StringUtil::DecodeCharacterReferences(text), expected) << text;
+        // A buffer of exactly the text's size, so the sanitizer builds see
+        // any read past its end.
+        std::vector<char> bytes(text.begin(), text.end());
+        const std::size_t size = StringUtil::DecodeCharacterReferencesInPlace(bytes.data(), bytes.size());
+        ASSERT_EQ(std::string(bytes.data(), size), expected) << text;
     }
 }
 

@@ -12,8 +12,8 @@
    of their own (the ladders' repetitions interleaved), then prints, per job
    and size, the medians of Orvane and the three peers, Orvane's MB/s, its
    ratios to pugixml and rapidxml and whether the job's target is met; then
-   the doubling-input benchmarks
-   with the time ratio from one size to the next (about 2.0 means linear).
+   the doubling-input benchmarks with the time ratio from one size to the
+   next (about 2.0 means linear).
 4. A summary: every target with its figure.
 
 With --windows it runs the Windows driver (orvane_bench_windows.exe, from

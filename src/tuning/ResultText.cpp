@@ -4,7 +4,6 @@
 
 #include "xml/ByteScan.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -65,13 +64,9 @@ std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* f
     return static_cast<std::int32_t>(needed);
 }
 
-// The blocks come from the C heap so that they can grow with realloc.
-ResultText::ResultText()
-    : text(static_cast<char*>(std::calloc(kInitialCapacity, 1))), capacity(kInitialCapacity), length(0) {
-    if (text == nullptr) throw std::bad_alloc();
-}
+ResultText::ResultText() : text(new char[kInitialCapacity]()), capacity(kInitialCapacity), length(0) {}
 
-ResultText::~ResultText() { std::free(text); }
+ResultText::~ResultText() { delete[] text; }
 
 char* ResultText::Release() noexcept {
     char* block = text;
@@ -81,7 +76,7 @@ char* ResultText::Release() noexcept {
     return block;
 }
 
-void FreeResultText(char* block) noexcept { std::free(block); }
+void FreeResultText(char* block) noexcept { delete[] block; }
 
 void ResultText::Reserve(std::int64_t room) {
     std::int64_t newCapacity = capacity;
@@ -90,15 +85,12 @@ void ResultText::Reserve(std::int64_t room) {
         newCapacity *= 2;
     }
     if (newCapacity == capacity) return;
-    // realloc extends the block where it lies when the heap allows, as it
-    // mostly does for a large text at the heap's top or in its own mapping;
-    // otherwise it moves the old bytes, whose tail is already zero. Only the
-    // new half is zeroed. A text grown in place touches half the memory that
-    // a new block beside the old one would, and holds one block, not two, at
-    // its peak. On failure the old block stays as it was.
-    char* block = static_cast<char*>(std::realloc(text, static_cast<std::size_t>(newCapacity)));
-    if (block == nullptr) throw std::bad_alloc();
-    std::memset(block + capacity, 0, static_cast<std::size_t>(newCapacity - capacity));
+    // The text is copied and only the rest is zeroed, so that no byte of a
+    // large block is written twice.
+    char* block = new char[static_cast<std::size_t>(newCapacity)];
+    std::memcpy(block, text, static_cast<std::size_t>(length));
+    std::memset(block + length, 0, static_cast<std::size_t>(newCapacity - length));
+    delete[] text;
     text = block;
     capacity = static_cast<std::int32_t>(newCapacity);
 }

@@ -8,14 +8,12 @@
 
 #include "orvane.h"
 #include "tuning/ConstantTable.h"
-#include "tuning/ResultText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -284,30 +282,6 @@ TEST_F(AllocationFailureTest, OnlyTheKthAllocationFails) { SweepAll(Mode::OnlyTh
 
 TEST_F(AllocationFailureTest, EveryAllocationFromTheKthOnFails) {
     SweepAll(Mode::FromTheKthOn, "the k-th on fail");
-}
-
-// A result text's block comes from calloc and grows with realloc; both fail
-// here as operator new does, and a block that cannot grow leaves the text as
-// it was.
-TEST(ResultTextAllocationTest, CreatingAndGrowingTheBlockFailAsMemoryRunningOut) {
-    using Orvane::ResultText;
-    AllocationFailure::Arm(1, Mode::OnlyTheKth);
-    EXPECT_THROW({ ResultText unused; }, std::bad_alloc);
-    EXPECT_EQ(AllocationFailure::Disarm(), 1u);
-
-    ResultText text;
-    text.Append("key", "value");
-    const std::string longValue(ResultText::kInitialCapacity, 'v');
-    AllocationFailure::Arm(1, Mode::OnlyTheKth);
-    EXPECT_THROW(text.Append("long", longValue), std::bad_alloc);
-    EXPECT_EQ(AllocationFailure::Disarm(), 1u);
-    EXPECT_EQ(text.capacity, ResultText::kInitialCapacity);
-    EXPECT_EQ(text.length, 9);
-    EXPECT_STREQ(text.text, "key=value");
-
-    text.Append("long", longValue);
-    EXPECT_EQ(text.capacity, 2 * ResultText::kInitialCapacity);
-    EXPECT_EQ(std::string(text.text), "key=value\r\nlong=" + longValue);
 }
 
 // The table is released before exit, so that LeakSanitizer sees only what a

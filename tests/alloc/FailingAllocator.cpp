@@ -1,9 +1,6 @@
 // The replaced global operator new and delete: malloc and free underneath,
 // so that the sanitizers still see every block and LeakSanitizer reports
-// what a failed call leaves behind. calloc and realloc, which the result
-// texts grow with, fail the same way: the program is linked with
-// --wrap=calloc,--wrap=realloc, so that the library's calls reach the
-// __wrap_ functions below and, unless they fail, the C library's own.
+// what a failed call leaves behind.
 #include "FailingAllocator.h"
 
 #include <cstdlib>
@@ -55,19 +52,6 @@ std::size_t Disarm() {
 }
 
 } // namespace AllocationFailure
-
-extern "C" {
-void* __real_calloc(std::size_t count, std::size_t size);
-void* __real_realloc(void* block, std::size_t size);
-
-void* __wrap_calloc(std::size_t count, std::size_t size) {
-    return AllocationFailure::NextFails() ? nullptr : __real_calloc(count, size);
-}
-// A failed realloc leaves the block as it was, as the C library's does.
-void* __wrap_realloc(void* block, std::size_t size) {
-    return AllocationFailure::NextFails() ? nullptr : __real_realloc(block, size);
-}
-}
 
 using AllocationFailure::Allocate;
 using AllocationFailure::AllocateAligned;

@@ -67,9 +67,9 @@ std::string_view TrimTrailingWhiteSpace(std::string_view text) {
 // its open allocates once for it. General-purpose allocators serve blocks
 // that small from their heap, where the memory of a released document is
 // reused by the next one; larger blocks tend to be mapped fresh from the
-// system, and every page of them then faults in again on each open. A tree of a text of 16 MiB or more is
-// larger than what allocators keep for reuse, so it faults in fresh on every
-// open whatever the block size: it gets blocks of 4 MiB, backed by large
+// system, and every page of them then faults in again on each open. A tree
+// of a text of 16 MiB or more is larger than what allocators keep for reuse,
+// so it faults in fresh on every open whatever the block size: it gets blocks of 4 MiB, backed by large
 // pages where the system has them, one fault per 2 MiB instead of per 4 KiB.
 constexpr std::size_t kLargeText = std::size_t{16} << 20;
 
@@ -117,6 +117,11 @@ private:
         const Parser& from;
         ~WriteBack() { to.cursor = from.cursor; }
     };
+    // Reads a tag name from the parser's cursor into `tag`, split at its
+    // first colon, which is found on the way: the name ends at a byte of
+    // `stops`, and `stopsAndColon` is that set with ':'. Without a colon the
+    // prefix is a null view. Returns the name's end.
+    static const char* ReadTagName(Parser& parser, const ByteSet& stops, const ByteSet& stopsAndColon, TagName& tag);
     bool ParseStartTag(Record* record, TagName& tag);
     void ParseCloseTag(const TagName& tag);
     ByteString StoreText(std::string_view raw);
@@ -195,6 +200,24 @@ ByteString XmlElement::Builder::StoreDecoded(std::string_view raw) {
 // already complete (self-closing, or the text ends right behind its start
 // tag); true when its content follows, with the cursor on the first '<' of
 // the content.
+// Inline, so that the start tag's copy of the parser stays in registers: an
+// out-of-line call took it by address and cost 18 % more instructions.
+inline const char* XmlElement::Builder::ReadTagName(Parser& parser, const ByteSet& stops,
+                                                    const ByteSet& stopsAndColon, TagName& tag) {
+    const char* p = parser.cursor;
+    const char* q = parser.ScanToAny(stopsAndColon);
+    if (*q != ':') {
+        tag.prefix = std::string_view();
+        tag.name = View(p, q);
+        return q;
+    }
+    tag.prefix = View(p, q);
+    const char* local = q + 1;
+    q = parser.ScanToAny(stops);
+    tag.name = View(local, q);
+    return q;
+}
+
 bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     Parser parser = parser_;
     const WriteBack writeBack{parser_, parser};
@@ -217,20 +240,13 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
         if (parser.AtEnd() || !CanStartName(*p)) throw Exception("problem parsing");
     }
 
-    // The name splits at its first colon, found on the way.
-    const char* q = parser.ScanToAny(kTagNameStopsAndColon);
-    // A record starts out empty, so a name without a prefix leaves it so.
-    if (*q == ':') {
-        tag.prefix = View(p, q);
-        const char* local = q + 1;
-        q = parser.ScanToAny(kTagNameStops);
-        tag.name = View(local, q);
-        if (record != nullptr) record->prefix = Stored(tag.prefix);
-    } else {
-        tag.prefix = std::string_view();
-        tag.name = View(p, q);
+    const char* q = ReadTagName(parser, kTagNameStops, kTagNameStopsAndColon, tag);
+    // A record starts out empty, so a name without a colon leaves its prefix
+    // so; with one, the prefix (even an empty one) is a view into the text.
+    if (record != nullptr) {
+        if (tag.prefix.data() != nullptr) record->prefix = Stored(tag.prefix);
+        record->name = Stored(tag.name);
     }
-    if (record != nullptr) record->name = Stored(tag.name);
 
     // The byte at q, not the byte at the cursor, decides each step. The
     // white space before each attribute is skipped at the end of the step
@@ -288,18 +304,8 @@ bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
 
 void XmlElement::Builder::ParseCloseTag(const TagName& tag) {
     parser_.Expect('/');
-    // The name splits at its first colon, found on the way, as in a start tag.
-    const char* p = parser_.cursor;
-    const char* q = parser_.ScanToAny(kCloseNameStopsAndColon);
     TagName close;
-    if (*q == ':') {
-        close.prefix = View(p, q);
-        const char* local = q + 1;
-        q = parser_.ScanToAny(kCloseNameStops);
-        close.name = View(local, q);
-    } else {
-        close.name = View(p, q);
-    }
+    ReadTagName(parser_, kCloseNameStops, kCloseNameStopsAndColon, close);
     if (close.name != tag.name || close.prefix != tag.prefix) {
         std::string message = "expecting close tag for ";
         message.append(tag.prefix).append(":").append(tag.name).append(", but found ");

@@ -9,13 +9,10 @@
 // standard output stays clean.
 #include "BenchDocuments.h"
 #include "BenchRegistry.h"
+#include "HeapPolicy.h"
 #include "OutputCheck.h"
 
 #include <benchmark/benchmark.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <exception>
 #include <filesystem>
@@ -25,29 +22,15 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-// The input-doubling benchmarks run under one heap policy for every size:
-// freed memory stays in the heap for the next iteration. glibc's default
-// adapts to the process's history (here, the generated documents): a block
-// below 32 MiB comes back from the heap on every iteration, while a block of
-// 32 MiB or more, or a heap that grows past twice the adapted threshold, is
-// handed back to the system when freed and faulted in afresh, page by page,
-// on the next iteration. A ladder that crossed that line measured the
-// kernel's page faults on its last step instead of the job: about 8,000
-// faults per open of the 30 MB document and none for the 15 MB one, 12,000
-// per 1 M line result text and none for 0.5 M lines. The jobs against the
-// peers keep the default, in a process of their own; a host that opens a
-// file once pays those faults at every size, as the memory probe shows.
-void KeepFreedMemoryForReuse() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
-}
-
-} // namespace
-
+// The input-doubling benchmarks keep freed memory for reuse at every size
+// (HeapPolicy.h). Under glibc's default, adapted to the generated documents,
+// a block of 32 MiB or more, or a heap that grew past twice the adapted
+// threshold, went back to the system and faulted in afresh on every
+// iteration: about 8,000 faults per open of the 30 MB document and none for
+// the 15 MB one, 12,000 per 1 M line result text and none for 0.5 M lines.
+// The jobs against the peers keep the default, in a process of their own; a
+// host that opens a file once pays those faults at every size, as the memory
+// probe shows.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bool quick = false;
@@ -92,7 +75,7 @@ int main(int argc, char** argv) {
                                             std::to_string(file.endpointCount) + " endpoints");
         }
         if (doubling) {
-            if (!jobs) KeepFreedMemoryForReuse();
+            if (!jobs) Orvane::Bench::KeepFreedMemoryForReuse();
             RegisterReaderBenchmarks();
             RegisterResultTextBenchmarks();
             RegisterTuningScalingBenchmarks(documents);

@@ -1,12 +1,13 @@
 // `orvane lint` against OpenTuningFile on the same generated tuning files: a
 // lint reads the file, copies it while indexing its lines, parses the copy
 // with the library's reader and runs every rule, which read positions off
-// the tree; its target is at most three times
-// an open and close of the same file through the export. Both run at sizes
-// that double, so time per byte that stays flat shows both are linear; the
-// parts of a lint are measured on their own too.
+// the tree; its target is at most three times an open and close of the same
+// file through the export. Both run at sizes that double, so time per byte
+// that stays flat shows both are linear; the parts of a lint are measured on
+// their own too.
 //
 //   orvane_lint_bench [--benchmark_filter=...]   (build linux-release)
+#include "HeapPolicy.h"
 #include "TuningDocumentGenerator.h"
 
 #include "Lint.h"
@@ -15,10 +16,6 @@
 #include "orvane.h"
 
 #include <benchmark/benchmark.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -130,15 +127,9 @@ void Register() {
 } // namespace
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-    // One memory policy for every size: freed memory stays in the heap for
-    // the next run. glibc's default adapts its mmap and trim thresholds to
-    // the blocks freed before, so that a 10 MB text's buffers are kept for
-    // reuse and a 20 MB one's handed back and faulted in afresh on every run,
-    // which made the last doubling step measure the kernel's page faults.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
+    // Under glibc's default, a 10 MB text's buffers were kept for reuse and a
+    // 20 MB one's handed back and faulted in afresh on every run.
+    Orvane::Bench::KeepFreedMemoryForReuse();
     Register();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

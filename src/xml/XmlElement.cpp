@@ -69,8 +69,9 @@ std::string_view TrimTrailingWhiteSpace(std::string_view text) {
 // reused by the next one; larger blocks tend to be mapped fresh from the
 // system, and every page of them then faults in again on each open. A tree
 // of a text of 16 MiB or more is larger than what allocators keep for reuse,
-// so it faults in fresh on every open whatever the block size: it gets blocks of 4 MiB, backed by large
-// pages where the system has them, one fault per 2 MiB instead of per 4 KiB.
+// so it faults in fresh on every open whatever the block size: it gets
+// blocks of 4 MiB, backed by large pages where the system has them, one
+// fault per 2 MiB instead of per 4 KiB.
 constexpr std::size_t kLargeText = std::size_t{16} << 20;
 
 std::size_t ArenaBlockSize(std::size_t textSize) {
@@ -194,12 +195,6 @@ ByteString XmlElement::Builder::StoreDecoded(std::string_view raw) {
     return Stored(std::string_view(bytes, StringUtil::DecodeCharacterReferencesInPlace(bytes, raw.size())));
 }
 
-// Reads from just behind the '<' that may open the element (declarations,
-// comments and the like may come first) up to the start of the content,
-// filling `record` when there is one. Returns false when the element is
-// already complete (self-closing, or the text ends right behind its start
-// tag); true when its content follows, with the cursor on the first '<' of
-// the content.
 // Inline, so that the start tag's copy of the parser stays in registers: an
 // out-of-line call took it by address and cost 18 % more instructions.
 inline const char* XmlElement::Builder::ReadTagName(Parser& parser, const ByteSet& stops,
@@ -218,6 +213,12 @@ inline const char* XmlElement::Builder::ReadTagName(Parser& parser, const ByteSe
     return q;
 }
 
+// Reads from just behind the '<' that may open the element (declarations,
+// comments and the like may come first) up to the start of the content,
+// filling `record` when there is one. Returns false when the element is
+// already complete (self-closing, or the text ends right behind its start
+// tag); true when its content follows, with the cursor on the first '<' of
+// the content.
 bool XmlElement::Builder::ParseStartTag(Record* record, TagName& tag) {
     Parser parser = parser_;
     const WriteBack writeBack{parser_, parser};

@@ -1,6 +1,7 @@
-// Building result texts: n entry lines appended with n doubling, and a
-// tuning query, matching and matching nothing, on documents whose endpoint
-// count doubles. Time per line and per byte should stay flat.
+// Building result texts: n entry lines appended with n doubling, then the
+// block handed over and freed as an export's caller does; and a tuning
+// query, matching and matching nothing, on documents whose endpoint count
+// doubles. Time per line and per byte should stay flat.
 #include "BenchRegistry.h"
 #include "OrvaneDocument.h"
 
@@ -23,7 +24,9 @@ void AppendLines(benchmark::State& state) {
         ResultText text;
         for (std::int64_t i = 0; i < lines; ++i) text.Append("band_gain_12", "-2.75");
         bytes = text.length;
-        benchmark::DoNotOptimize(text.text);
+        char* block = text.Release();
+        benchmark::DoNotOptimize(block);
+        FreeResultText(block);
     }
     state.SetItemsProcessed(state.iterations() * lines);
     state.SetBytesProcessed(state.iterations() * bytes);

@@ -64,12 +64,17 @@ std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* f
     return static_cast<std::int32_t>(needed);
 }
 
-ResultText::ResultText() : text(new char[kInitialCapacity]()), capacity(kInitialCapacity), length(0) {}
+ResultText::ResultText() : text(new char[kInitialCapacity]), capacity(kInitialCapacity), length(0) { text[0] = '\0'; }
 
 ResultText::~ResultText() { delete[] text; }
 
+// The caller gets the block zero-filled behind the text. The zeros are
+// written here, once, rather than when each block is allocated: most of a
+// grown block's room is overwritten by the lines that follow, and a large
+// text is then written once instead of twice.
 char* ResultText::Release() noexcept {
     char* block = text;
+    if (block != nullptr) std::memset(block + length, 0, static_cast<std::size_t>(capacity - length));
     text = nullptr;
     capacity = 0;
     length = 0;
@@ -85,20 +90,18 @@ void ResultText::Reserve(std::int64_t room) {
         newCapacity *= 2;
     }
     if (newCapacity == capacity) return;
-    // The text is copied and only the rest is zeroed, so that no byte of a
-    // large block is written twice.
+    // Only the text and its NUL are copied; the room behind them is zeroed
+    // when the block is handed over.
     char* block = new char[static_cast<std::size_t>(newCapacity)];
-    std::memcpy(block, text, static_cast<std::size_t>(length));
-    std::memset(block + length, 0, static_cast<std::size_t>(newCapacity - length));
+    std::memcpy(block, text, static_cast<std::size_t>(length) + 1);
     delete[] text;
     text = block;
     capacity = static_cast<std::int32_t>(newCapacity);
 }
 
-// Writes only the appended part at the end of the text: the same bytes as
-// rewriting the whole text with the current text as the first argument,
-// without the quadratic cost. The block's tail is zero, so the text stays
-// NUL-terminated without writing one.
+// Writes only the appended part at the end of the text, and its NUL: the
+// same bytes as rewriting the whole text with the current text as the first
+// argument, without the quadratic cost. The room reserved counts the NUL.
 void ResultText::Append(std::string_view key, std::string_view value) {
     key = UpToNul(key);
     value = UpToNul(value);
@@ -107,6 +110,7 @@ void ResultText::Append(std::string_view key, std::string_view value) {
     Put(key);
     Put("=");
     Put(value);
+    text[length] = '\0';
 }
 
 void ResultText::Append(std::string_view key) {
@@ -114,6 +118,7 @@ void ResultText::Append(std::string_view key) {
     Reserve(static_cast<std::int64_t>(key.size()) + 5);
     if (length != 0) Put("\r\n\r\n");
     Put(key);
+    text[length] = '\0';
 }
 
 void ResultText::Put(std::string_view part) noexcept {

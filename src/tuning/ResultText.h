@@ -27,7 +27,9 @@ public:
     static constexpr std::int32_t kInitialCapacity = 2048;
     static constexpr std::int64_t kMaxCapacity = std::int64_t{1} << 30;
 
-    // A zero-filled block of kInitialCapacity bytes holding the empty text.
+    // A block of kInitialCapacity bytes holding the empty text. While the
+    // text is built, `text` is NUL-terminated but the bytes behind its NUL
+    // are not yet zero; Release zeroes them.
     ResultText();
     ~ResultText();
     ResultText(const ResultText&) = delete;
@@ -42,7 +44,8 @@ public:
     // empty. Fails as the entry form does.
     void Append(std::string_view key);
 
-    // Hands the block to the caller, who frees it with FreeBuffer.
+    // Hands the block to the caller, who frees it with FreeBuffer. Every
+    // byte of the block after the text is zero.
     char* Release() noexcept;
 
     // Makes sure `room` more bytes fit, doubling the block as often as

@@ -14,12 +14,20 @@ using Orvane::ResultText;
 
 std::string TextOf(const ResultText& result) { return std::string(result.text, static_cast<std::size_t>(result.length)); }
 
-// Every byte from the NUL to the end of the block is zero.
-bool TailIsZero(const ResultText& result) {
-    for (std::int32_t i = result.length; i < result.capacity; ++i) {
-        if (result.text[i] != '\0') return false;
-    }
-    return true;
+// Hands the block over, as an export does, and tells whether the text was
+// NUL-terminated while it was built and every byte from its NUL to the end
+// of the handed-over block is zero. The room behind the NUL holds whatever
+// the heap left there until then, so it is filled with junk first.
+bool ReleasedTailIsZero(ResultText& result) {
+    const std::int32_t length = result.length;
+    const std::int32_t capacity = result.capacity;
+    const bool terminated = result.text[length] == '\0';
+    std::memset(result.text + length + 1, 'Z', static_cast<std::size_t>(capacity - length - 1));
+    char* block = result.Release();
+    bool zero = true;
+    for (std::int32_t i = length; i < capacity; ++i) zero = zero && block[i] == '\0';
+    Orvane::FreeResultText(block);
+    return terminated && zero;
 }
 
 TEST(ResultTextTest, EntriesAndHeadingsAreLaidOutWithCrLf) {
@@ -55,7 +63,7 @@ TEST(ResultTextTest, EntriesAndHeadingsAreLaidOutWithCrLf) {
         EXPECT_EQ(TextOf(result), c.text);
         EXPECT_EQ(result.length, static_cast<std::int32_t>(c.text.size()));
         EXPECT_EQ(result.capacity, ResultText::kInitialCapacity);
-        EXPECT_TRUE(TailIsZero(result));
+        EXPECT_TRUE(ReleasedTailIsZero(result));
     }
 }
 
@@ -77,7 +85,7 @@ TEST(ResultTextTest, TheBlockDoublesOnlyWhenTheRoomIsShort) {
     full.Append("x", "");
     EXPECT_EQ(full.capacity, 4096);
     EXPECT_EQ(TextOf(full), before + "\r\nx=");
-    EXPECT_TRUE(TailIsZero(full));
+    EXPECT_TRUE(ReleasedTailIsZero(full));
 
     // An entry whose room (key + value + 4) equals the free room fits; one
     // byte more doubles the block exactly once.
@@ -91,7 +99,7 @@ TEST(ResultTextTest, TheBlockDoublesOnlyWhenTheRoomIsShort) {
     over.Append("k", std::string(2045 - 4, 'v'));
     EXPECT_EQ(over.capacity, 4096);
     EXPECT_EQ(over.length, 2048);
-    EXPECT_TRUE(TailIsZero(over));
+    EXPECT_TRUE(ReleasedTailIsZero(over));
 
     // A heading needs key + 5.
     ResultText heading;
@@ -109,7 +117,7 @@ TEST(ResultTextTest, ALargeAppendDoublesUntilItFits) {
     result.Append("k", std::string(10000, 'v'));
     EXPECT_EQ(result.capacity, 16384);
     EXPECT_EQ(result.length, 10002);
-    EXPECT_TRUE(TailIsZero(result));
+    EXPECT_TRUE(ReleasedTailIsZero(result));
 }
 
 TEST(ResultTextTest, GrowingPastTheLimitFailsAsExhaustedMemoryAndKeepsTheText) {

@@ -23,7 +23,7 @@ void AppendLines(benchmark::State& state) {
     for (auto _ : state) {
         ResultText text;
         for (std::int64_t i = 0; i < lines; ++i) text.Append("band_gain_12", "-2.75");
-        bytes = text.length;
+        bytes = text.Length();
         char* block = text.Release();
         benchmark::DoNotOptimize(block);
         FreeResultText(block);

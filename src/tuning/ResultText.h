@@ -63,7 +63,8 @@ private:
     // the offsets it has in the whole text. Gathering copies those parts
     // into the current block once, instead of copying the whole text at
     // every doubling: the copies then total the text before the last
-    // doubling rather than about the whole text.
+    // doubling rather than about the whole text. Until then the earlier
+    // blocks stay allocated; together they are smaller than the current one.
     struct Part {
         char* block;
         std::int32_t begin;

@@ -24,6 +24,14 @@ inline benchmark::internal::Benchmark* MeasureMedians(benchmark::internal::Bench
     return benchmark->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
+// The input-doubling ladders: nine repetitions. A ladder's target is on the
+// ratio of neighbouring sizes' medians, and a burst of other load on the
+// machine that lands on most repetitions of one size raises one step and
+// lowers the next; a median of nine stands until five of them are hit.
+inline benchmark::internal::Benchmark* MeasureLadderMedians(benchmark::internal::Benchmark* benchmark) {
+    return benchmark->Repetitions(9)->ReportAggregatesOnly(true);
+}
+
 // Google Benchmark calls a benchmark's function once per repetition and
 // more while it sizes the iteration count. A job that works on an already
 // loaded document loads it on the first call and keeps it until a benchmark

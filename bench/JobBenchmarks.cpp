@@ -267,7 +267,7 @@ void RegisterOpenScalingBenchmarks(const BenchDocumentSet& documents) {
     for (const Family& family : families) {
         for (const DocumentFile& file : family.files) {
             const std::string name = std::string(family.name) + "/" + file.label + "_endpoints";
-            MeasureMedians(benchmark::RegisterBenchmark(name.c_str(), family.function, file))
+            MeasureLadderMedians(benchmark::RegisterBenchmark(name.c_str(), family.function, file))
                 ->Unit(benchmark::kMillisecond);
         }
     }

@@ -71,18 +71,18 @@ void ParseDocument(benchmark::State& state) {
 
 void RegisterReaderBenchmarks() {
     constexpr std::int64_t kKiB = 1024;
-    MeasureMedians(benchmark::RegisterBenchmark("reader/DecodeCharacterReferences", DecodeEscapedReferences))
+    MeasureLadderMedians(benchmark::RegisterBenchmark("reader/DecodeCharacterReferences", DecodeEscapedReferences))
         ->RangeMultiplier(2)
         ->Range(64 * kKiB, 4096 * kKiB)
         ->Unit(benchmark::kMicrosecond);
-    MeasureMedians(benchmark::RegisterBenchmark("reader/ReplaceAll", ReplaceAllCascade))
+    MeasureLadderMedians(benchmark::RegisterBenchmark("reader/ReplaceAll", ReplaceAllCascade))
         ->RangeMultiplier(2)
         ->Range(64 * kKiB, 4096 * kKiB)
         ->Unit(benchmark::kMicrosecond);
     // From 512 KiB on, a document, its copy and its tree no longer fit a
     // core's L2 cache (512 KiB here); the ladder once started at 128 KiB, and
     // its first steps measured the move from L2 to L3 rather than the parse.
-    MeasureMedians(benchmark::RegisterBenchmark("reader/Parse", ParseDocument))
+    MeasureLadderMedians(benchmark::RegisterBenchmark("reader/Parse", ParseDocument))
         ->RangeMultiplier(2)
         ->Range(512 * kKiB, 16384 * kKiB)
         ->Unit(benchmark::kMillisecond);

@@ -23,7 +23,7 @@ void AppendLines(benchmark::State& state) {
     for (auto _ : state) {
         ResultText text;
         for (std::int64_t i = 0; i < lines; ++i) text.Append("band_gain_12", "-2.75");
-        bytes = text.length;
+        bytes = text.Length();
         char* block = text.Release();
         benchmark::DoNotOptimize(block);
         FreeResultText(block);
@@ -71,7 +71,7 @@ void TuningQueryNoMatch(benchmark::State& state, const DocumentFile& file) {
 } // namespace
 
 void RegisterResultTextBenchmarks() {
-    MeasureMedians(benchmark::RegisterBenchmark("result_text/Append", AppendLines))
+    MeasureLadderMedians(benchmark::RegisterBenchmark("result_text/Append", AppendLines))
         ->RangeMultiplier(2)
         ->Range(1 << 10, 1 << 20)
         ->Unit(benchmark::kMicrosecond);
@@ -83,7 +83,7 @@ void RegisterTuningScalingBenchmarks(const BenchDocumentSet& documents) {
     for (const auto& [family, function] : families) {
         for (const DocumentFile& file : documents.scaling) {
             const std::string name = std::string(family) + "/" + file.label + "_endpoints";
-            MeasureMedians(benchmark::RegisterBenchmark(name.c_str(), function, file))->Unit(benchmark::kMicrosecond);
+            MeasureLadderMedians(benchmark::RegisterBenchmark(name.c_str(), function, file))->Unit(benchmark::kMicrosecond);
         }
     }
 }

@@ -7,9 +7,10 @@
 2. Instructions: opens the 1 MB document once and three times under
    callgrind, each reader in its own process; half the difference is the
    cost of one open (--no-instructions skips it).
-3. Speed: runs orvane_bench (five repetitions per benchmark) with its JSON
-   written to a file, the jobs and the doubling benchmarks each in a process
-   of their own (the ladders' repetitions interleaved), then prints, per job
+3. Speed: runs orvane_bench (five repetitions per job, nine per size of a
+   doubling benchmark) with its JSON written to a file, the jobs and the
+   doubling benchmarks each in a process of their own (the ladders'
+   repetitions interleaved), then prints, per job
    and size, the medians of Orvane and the three peers, Orvane's MB/s, its
    ratios to pugixml and rapidxml and whether the job's target is met; then
    the doubling-input benchmarks with the time ratio from one size to the

@@ -64,39 +64,65 @@ std::int32_t FormatIntoBufferArgs(char* buffer, std::int32_t size, const char* f
     return static_cast<std::int32_t>(needed);
 }
 
-ResultText::ResultText() : text(new char[kInitialCapacity]), capacity(kInitialCapacity), length(0) { text[0] = '\0'; }
+ResultText::ResultText() : block_(new char[kInitialCapacity]), capacity_(kInitialCapacity), length_(0) { block_[0] = '\0'; }
 
-ResultText::~ResultText() { delete[] text; }
+ResultText::~ResultText() {
+    for (int i = 0; i < partCount_; ++i) delete[] parts_[i].block;
+    delete[] block_;
+}
+
+void ResultText::Gather() noexcept {
+    for (int i = 0; i < partCount_; ++i) {
+        const Part& part = parts_[i];
+        std::memcpy(block_ + part.begin, part.block + part.begin, static_cast<std::size_t>(part.end - part.begin));
+        delete[] part.block;
+    }
+    partCount_ = 0;
+    ownBegin_ = 0;
+}
+
+const char* ResultText::Text() noexcept {
+    Gather();
+    return block_;
+}
 
 // The caller gets the block zero-filled behind the text. The zeros are
 // written here, once, rather than when each block is allocated: most of a
 // grown block's room is overwritten by the lines that follow, and a large
 // text is then written once instead of twice.
 char* ResultText::Release() noexcept {
-    char* block = text;
-    if (block != nullptr) std::memset(block + length, 0, static_cast<std::size_t>(capacity - length));
-    text = nullptr;
-    capacity = 0;
-    length = 0;
+    char* block = block_;
+    if (block != nullptr) {
+        Gather();
+        std::memset(block + length_, 0, static_cast<std::size_t>(capacity_ - length_));
+    }
+    block_ = nullptr;
+    capacity_ = 0;
+    length_ = 0;
     return block;
 }
 
 void FreeResultText(char* block) noexcept { delete[] block; }
 
 void ResultText::Reserve(std::int64_t room) {
-    std::int64_t newCapacity = capacity;
-    while (newCapacity - length < room) {
+    std::int64_t newCapacity = capacity_;
+    while (newCapacity - length_ < room) {
         if (newCapacity * 2 > kMaxCapacity) throw std::bad_alloc();
         newCapacity *= 2;
     }
-    if (newCapacity == capacity) return;
-    // Only the text and its NUL are copied; the room behind them is zeroed
-    // when the block is handed over.
+    if (newCapacity == capacity_) return;
     char* block = new char[static_cast<std::size_t>(newCapacity)];
-    std::memcpy(block, text, static_cast<std::size_t>(length) + 1);
-    delete[] text;
-    text = block;
-    capacity = static_cast<std::int32_t>(newCapacity);
+    // The old block keeps its own part until the text is gathered; one that
+    // holds none is freed now.
+    if (length_ > ownBegin_) {
+        parts_[partCount_++] = Part{block_, ownBegin_, length_};
+    } else {
+        delete[] block_;
+    }
+    block[length_] = '\0';
+    block_ = block;
+    capacity_ = static_cast<std::int32_t>(newCapacity);
+    ownBegin_ = length_;
 }
 
 // Writes only the appended part at the end of the text, and its NUL: the
@@ -106,25 +132,25 @@ void ResultText::Append(std::string_view key, std::string_view value) {
     key = UpToNul(key);
     value = UpToNul(value);
     Reserve(static_cast<std::int64_t>(key.size()) + static_cast<std::int64_t>(value.size()) + 4);
-    if (length != 0) Put("\r\n");
+    if (length_ != 0) Put("\r\n");
     Put(key);
     Put("=");
     Put(value);
-    text[length] = '\0';
+    block_[length_] = '\0';
 }
 
 void ResultText::Append(std::string_view key) {
     key = UpToNul(key);
     Reserve(static_cast<std::int64_t>(key.size()) + 5);
-    if (length != 0) Put("\r\n\r\n");
+    if (length_ != 0) Put("\r\n\r\n");
     Put(key);
-    text[length] = '\0';
+    block_[length_] = '\0';
 }
 
 void ResultText::Put(std::string_view part) noexcept {
     if (part.empty()) return;
-    std::memcpy(text + length, part.data(), part.size());
-    length += static_cast<std::int32_t>(part.size());
+    std::memcpy(block_ + length_, part.data(), part.size());
+    length_ += static_cast<std::int32_t>(part.size());
 }
 
 } // namespace Orvane

@@ -27,9 +27,7 @@ public:
     static constexpr std::int32_t kInitialCapacity = 2048;
     static constexpr std::int64_t kMaxCapacity = std::int64_t{1} << 30;
 
-    // A block of kInitialCapacity bytes holding the empty text. While the
-    // text is built, `text` is NUL-terminated but the bytes behind its NUL
-    // are not yet zero; Release zeroes them.
+    // A block of kInitialCapacity bytes holding the empty text.
     ResultText();
     ~ResultText();
     ResultText(const ResultText&) = delete;
@@ -44,8 +42,8 @@ public:
     // empty. Fails as the entry form does.
     void Append(std::string_view key);
 
-    // Hands the block to the caller, who frees it with FreeBuffer. Every
-    // byte of the block after the text is zero.
+    // Hands the block to the caller, who frees it with FreeBuffer. It holds
+    // the whole text, and every byte of the block after the text is zero.
     char* Release() noexcept;
 
     // Makes sure `room` more bytes fit, doubling the block as often as
@@ -53,13 +51,43 @@ public:
     // Throws std::bad_alloc as Append does.
     void Reserve(std::int64_t room);
 
-    char* text;
-    std::int32_t capacity;
-    std::int32_t length;
+    // The whole text so far, NUL-terminated, in the current block; the
+    // bytes behind its NUL are not yet zero. Appending may go on after.
+    const char* Text() noexcept;
+    std::int32_t Length() const noexcept { return length_; }
+    std::int32_t Capacity() const noexcept { return capacity_; }
 
 private:
+    // When the block doubles, the text written so far stays where it is,
+    // and each block holds only the part written while it was current, at
+    // the offsets it has in the whole text. Gathering copies those parts
+    // into the current block once, instead of copying the whole text at
+    // every doubling: the copies then total the text before the last
+    // doubling rather than about the whole text. Until then the earlier
+    // blocks stay allocated; together they are smaller than the current one.
+    struct Part {
+        char* block;
+        std::int32_t begin;
+        std::int32_t end;
+    };
+    // The doublings from kInitialCapacity to kMaxCapacity.
+    static constexpr int kMaxParts = 19;
+    static_assert((std::int64_t{kInitialCapacity} << kMaxParts) == kMaxCapacity);
+
     // Copies `part` to the end of the text; the room is already there.
     void Put(std::string_view part) noexcept;
+    // Moves the parts left in earlier blocks into the current one and frees
+    // those blocks.
+    void Gather() noexcept;
+
+    char* block_;
+    std::int32_t capacity_;
+    std::int32_t length_;
+    // Where the current block's own part begins; before it, the current
+    // block holds the text only after a Gather.
+    std::int32_t ownBegin_ = 0;
+    int partCount_ = 0;
+    Part parts_[kMaxParts];
 };
 
 // Releases a block that ResultText::Release handed out.

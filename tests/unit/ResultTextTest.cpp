@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -12,17 +14,28 @@ namespace {
 using Orvane::FormatIntoBuffer;
 using Orvane::ResultText;
 
-std::string TextOf(const ResultText& result) { return std::string(result.text, static_cast<std::size_t>(result.length)); }
+std::string TextOf(ResultText& result) { return std::string(result.Text(), static_cast<std::size_t>(result.Length())); }
+
+// Where two long texts first differ, or npos: a shorter message than the
+// texts themselves.
+std::size_t FirstDifference(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return i;
+    }
+    return a.size() == b.size() ? std::string::npos : n;
+}
 
 // Hands the block over, as an export does, and tells whether the text was
 // NUL-terminated while it was built and every byte from its NUL to the end
 // of the handed-over block is zero. The room behind the NUL holds whatever
 // the heap left there until then, so it is filled with junk first.
 bool ReleasedTailIsZero(ResultText& result) {
-    const std::int32_t length = result.length;
-    const std::int32_t capacity = result.capacity;
-    const bool terminated = result.text[length] == '\0';
-    std::memset(result.text + length + 1, 'Z', static_cast<std::size_t>(capacity - length - 1));
+    const std::int32_t length = result.Length();
+    const std::int32_t capacity = result.Capacity();
+    char* text = const_cast<char*>(result.Text());
+    const bool terminated = text[length] == '\0';
+    std::memset(text + length + 1, 'Z', static_cast<std::size_t>(capacity - length - 1));
     char* block = result.Release();
     bool zero = true;
     for (std::int32_t i = length; i < capacity; ++i) zero = zero && block[i] == '\0';
@@ -61,8 +74,8 @@ TEST(ResultTextTest, EntriesAndHeadingsAreLaidOutWithCrLf) {
             }
         }
         EXPECT_EQ(TextOf(result), c.text);
-        EXPECT_EQ(result.length, static_cast<std::int32_t>(c.text.size()));
-        EXPECT_EQ(result.capacity, ResultText::kInitialCapacity);
+        EXPECT_EQ(result.Length(), static_cast<std::int32_t>(c.text.size()));
+        EXPECT_EQ(result.Capacity(), ResultText::kInitialCapacity);
         EXPECT_TRUE(ReleasedTailIsZero(result));
     }
 }
@@ -79,11 +92,11 @@ TEST(ResultTextTest, TheBlockDoublesOnlyWhenTheRoomIsShort) {
     ResultText full;
     full.Append("k", std::string(2041, 'v'));
     full.Append("a", "");
-    ASSERT_EQ(full.length, 2047);
-    EXPECT_EQ(full.capacity, 2048);
+    ASSERT_EQ(full.Length(), 2047);
+    EXPECT_EQ(full.Capacity(), 2048);
     const std::string before = TextOf(full);
     full.Append("x", "");
-    EXPECT_EQ(full.capacity, 4096);
+    EXPECT_EQ(full.Capacity(), 4096);
     EXPECT_EQ(TextOf(full), before + "\r\nx=");
     EXPECT_TRUE(ReleasedTailIsZero(full));
 
@@ -92,41 +105,87 @@ TEST(ResultTextTest, TheBlockDoublesOnlyWhenTheRoomIsShort) {
     ResultText exact;
     exact.Append("a", "1");  // length 3, free room 2045
     exact.Append("k", std::string(2045 - 5, 'v'));
-    EXPECT_EQ(exact.capacity, 2048);
-    EXPECT_EQ(exact.length, 2047);
+    EXPECT_EQ(exact.Capacity(), 2048);
+    EXPECT_EQ(exact.Length(), 2047);
     ResultText over;
     over.Append("a", "1");
     over.Append("k", std::string(2045 - 4, 'v'));
-    EXPECT_EQ(over.capacity, 4096);
-    EXPECT_EQ(over.length, 2048);
+    EXPECT_EQ(over.Capacity(), 4096);
+    EXPECT_EQ(over.Length(), 2048);
     EXPECT_TRUE(ReleasedTailIsZero(over));
 
     // A heading needs key + 5.
     ResultText heading;
     heading.Append("a", "1");
     heading.Append(std::string(2040, 'h'));
-    EXPECT_EQ(heading.capacity, 2048);
+    EXPECT_EQ(heading.Capacity(), 2048);
     ResultText headingOver;
     headingOver.Append("a", "1");
     headingOver.Append(std::string(2041, 'h'));
-    EXPECT_EQ(headingOver.capacity, 4096);
+    EXPECT_EQ(headingOver.Capacity(), 4096);
 }
 
 TEST(ResultTextTest, ALargeAppendDoublesUntilItFits) {
     ResultText result;
     result.Append("k", std::string(10000, 'v'));
-    EXPECT_EQ(result.capacity, 16384);
-    EXPECT_EQ(result.length, 10002);
+    EXPECT_EQ(result.Capacity(), 16384);
+    EXPECT_EQ(result.Length(), 10002);
     EXPECT_TRUE(ReleasedTailIsZero(result));
 }
 
+// Each block keeps the lines written while it was current until the text
+// is gathered, by Text or by Release; lines that all differ show a part
+// copied to the wrong place or lost, and a text looked at midway must still
+// come out whole.
+TEST(ResultTextTest, ATextGrownManyTimesComesOutWhole) {
+    for (const int lookMidway : {-1, 700, 2047}) {
+        SCOPED_TRACE(lookMidway);
+        ResultText result;
+        std::string expected;
+        for (int i = 0; i < 20000; ++i) {
+            const std::string key = "key" + std::to_string(i);
+            const std::string value = std::to_string(i * 7);
+            result.Append(key, value);
+            expected += (i == 0 ? "" : "\r\n") + key + "=" + value;
+            if (i == lookMidway) {
+                EXPECT_EQ(FirstDifference(TextOf(result), expected), std::string::npos);
+            }
+        }
+        result.Append("tail");
+        expected += "\r\n\r\ntail";
+        ASSERT_EQ(result.Length(), static_cast<std::int32_t>(expected.size()));
+        const std::int32_t capacity = result.Capacity();
+        EXPECT_EQ(capacity, 524288);
+        char* block = result.Release();
+        EXPECT_EQ(FirstDifference(std::string_view(block, expected.size()), expected), std::string::npos);
+        const std::string_view tail(block + expected.size(), static_cast<std::size_t>(capacity) - expected.size());
+        EXPECT_EQ(tail.find_first_not_of('\0'), std::string::npos);
+        Orvane::FreeResultText(block);
+    }
+}
+
 TEST(ResultTextTest, GrowingPastTheLimitFailsAsExhaustedMemoryAndKeepsTheText) {
+    const std::string huge(static_cast<std::size_t>(ResultText::kMaxCapacity), 'v');
     ResultText result;
     result.Append("a", "1");
-    const std::string huge(static_cast<std::size_t>(ResultText::kMaxCapacity), 'v');
     EXPECT_THROW(result.Append("k", huge), std::bad_alloc);
     EXPECT_EQ(TextOf(result), "a=1");
-    EXPECT_EQ(result.capacity, 2048);
+    EXPECT_EQ(result.Capacity(), 2048);
+
+    // A text that has grown holds parts in earlier blocks; a failure keeps
+    // them, and a text dropped after it frees them (the leak checkers see).
+    const std::string lines = std::string(3000, 'v');
+    for (const bool look : {true, false}) {
+        ResultText grown;
+        grown.Append("a", lines);
+        grown.Append("b", lines);
+        EXPECT_THROW(grown.Append("k", huge), std::bad_alloc);
+        EXPECT_EQ(grown.Length(), 6006);
+        EXPECT_EQ(grown.Capacity(), 8192);
+        if (look) {
+            EXPECT_EQ(TextOf(grown), "a=" + lines + "\r\nb=" + lines);
+        }
+    }
 }
 
 TEST(ResultTextTest, ReleaseHandsOverTheBlock) {
@@ -134,7 +193,7 @@ TEST(ResultTextTest, ReleaseHandsOverTheBlock) {
     result.Append("a", "1");
     char* block = result.Release();
     EXPECT_STREQ(block, "a=1");
-    EXPECT_EQ(result.text, nullptr);
+    EXPECT_EQ(result.Text(), nullptr);
     Orvane::FreeResultText(block);
 }
 

@@ -95,7 +95,7 @@ std::string SectionText(const std::string& section, const ConstantTable& table, 
     ResultText result;
     if (first != nullptr) result.Append("frequency", first);
     Orvane::AppendTuningSection(*element, table, result);
-    return std::string(result.text, static_cast<std::size_t>(result.length));
+    return std::string(result.Text(), static_cast<std::size_t>(result.Length()));
 }
 
 TEST(TuningSectionTest, EntriesTakeTheirValueFromTheFirstAttribute) {
@@ -148,7 +148,7 @@ TEST(TuningSectionTest, AMissingPresetStopsAtThatEntry) {
     const auto element = ParseText(R"(<s><a preset="p1"/><b value="2"/><c preset="nope"/><d value="4"/></s>)");
     ResultText result;
     EXPECT_THROW(Orvane::AppendTuningSection(*element, table, result), std::out_of_range);
-    EXPECT_EQ(std::string(result.text), "[s] :\r\na=1\r\nb=2");
+    EXPECT_EQ(std::string(result.Text()), "[s] :\r\na=1\r\nb=2");
     const auto sub = ParseText(R"(<s><e><x preset="nope"/></e></s>)");
     EXPECT_THROW(Orvane::AppendTuningSection(*sub, table, result), std::out_of_range);
 }
@@ -203,7 +203,7 @@ TEST(TuningWalkTest, TheFirstMatchingProfileOfTheFirstEndpointHoldingOneIsChosen
             EXPECT_EQ(result, nullptr);
         } else {
             ASSERT_NE(result, nullptr);
-            EXPECT_EQ(std::string(result->text), c.text);
+            EXPECT_EQ(std::string(result->Text()), c.text);
         }
     }
 }

@@ -19,11 +19,8 @@ std::string TextOf(ResultText& result) { return std::string(result.Text(), stati
 // Where two long texts first differ, or npos: a shorter message than the
 // texts themselves.
 std::size_t FirstDifference(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) return i;
-    }
-    return a.size() == b.size() ? std::string::npos : n;
+    if (a == b) return std::string::npos;
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
 }
 
 // Hands the block over, as an export does, and tells whether the text was

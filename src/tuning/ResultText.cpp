@@ -72,10 +72,12 @@ ResultText::~ResultText() {
 }
 
 void ResultText::Gather() noexcept {
+    std::int32_t begin = 0;
     for (int i = 0; i < partCount_; ++i) {
         const Part& part = parts_[i];
-        std::memcpy(block_ + part.begin, part.block + part.begin, static_cast<std::size_t>(part.end - part.begin));
+        std::memcpy(block_ + begin, part.block + begin, static_cast<std::size_t>(part.end - begin));
         delete[] part.block;
+        begin = part.end;
     }
     partCount_ = 0;
     ownBegin_ = 0;
@@ -115,7 +117,7 @@ void ResultText::Reserve(std::int64_t room) {
     // The old block keeps its own part until the text is gathered; one that
     // holds none is freed now.
     if (length_ > ownBegin_) {
-        parts_[partCount_++] = Part{block_, ownBegin_, length_};
+        parts_[partCount_++] = Part{block_, length_};
     } else {
         delete[] block_;
     }

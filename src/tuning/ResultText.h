@@ -65,9 +65,10 @@ private:
     // every doubling: the copies then total the text before the last
     // doubling rather than about the whole text. Until then the earlier
     // blocks stay allocated; together they are smaller than the current one.
+    // The parts lie end to end from the text's start, so each begins where
+    // the one before it ends.
     struct Part {
         char* block;
-        std::int32_t begin;
         std::int32_t end;
     };
     // The doublings from kInitialCapacity to kMaxCapacity.

@@ -24,12 +24,15 @@ inline benchmark::internal::Benchmark* MeasureMedians(benchmark::internal::Bench
     return benchmark->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-// The input-doubling ladders: nine repetitions. A ladder's target is on the
-// ratio of neighbouring sizes' medians, and a burst of other load on the
-// machine that lands on most repetitions of one size raises one step and
-// lowers the next; a median of nine stands until five of them are hit.
+// The input-doubling ladders: 31 repetitions of 0.1 s each. A ladder's
+// target is on the ratio of neighbouring sizes' medians. Other load on a
+// shared machine comes in bursts of seconds that can halve a job's speed,
+// and a burst that lands on most repetitions of one size raises one step and
+// lowers the next. Many short repetitions, interleaved over the whole run,
+// give every size about the same share of a burst, and a median of 31
+// stands until 16 of them are hit.
 inline benchmark::internal::Benchmark* MeasureLadderMedians(benchmark::internal::Benchmark* benchmark) {
-    return benchmark->Repetitions(9)->ReportAggregatesOnly(true);
+    return benchmark->Repetitions(31)->MinTime(0.1)->ReportAggregatesOnly(true);
 }
 
 // Google Benchmark calls a benchmark's function once per repetition and

@@ -7,14 +7,14 @@
 2. Instructions: opens the 1 MB document once and three times under
    callgrind, each reader in its own process; half the difference is the
    cost of one open (--no-instructions skips it).
-3. Speed: runs orvane_bench (five repetitions per job, nine per size of a
-   doubling benchmark) with its JSON written to a file, the jobs and the
-   doubling benchmarks each in a process of their own (the ladders'
-   repetitions interleaved), then prints, per job
-   and size, the medians of Orvane and the three peers, Orvane's MB/s, its
-   ratios to pugixml and rapidxml and whether the job's target is met; then
-   the doubling-input benchmarks with the time ratio from one size to the
-   next (about 2.0 means linear).
+3. Speed: runs orvane_bench (five repetitions per job, 31 of 0.1 s per
+   size of a doubling benchmark) with its JSON written to a file, the jobs
+   and the doubling benchmarks each in a process of their own (the
+   ladders' repetitions interleaved), then prints, per job and size, the
+   medians of Orvane and the three peers, Orvane's MB/s, its ratios to
+   pugixml and rapidxml and whether the job's target is met; then the
+   doubling-input benchmarks with the time ratio from one size to the next
+   (about 2.0 means linear).
 4. A summary: every target with its figure.
 
 With --windows it runs the Windows driver (orvane_bench_windows.exe, from
@@ -422,8 +422,8 @@ def main():
         # The jobs and the doubling ladders each in a process of their own:
         # the ladders run with freed memory kept for reuse (see BenchMain.cpp).
         # The ladders' repetitions run interleaved in random order, so a burst
-        # of other load on the machine falls on a repetition of several sizes
-        # instead of all five of one size, and the medians' ratios stay steady.
+        # of other load on the machine falls on repetitions of many sizes
+        # instead of most of one size's, and the medians' ratios stay steady.
         def command(group, *extra):
             return lambda out: ([bench, "--benchmark_out=" + out, "--benchmark_out_format=json",
                                  "--orvane_only=" + group] + list(extra) +

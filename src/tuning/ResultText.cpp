@@ -80,7 +80,6 @@ void ResultText::Gather() noexcept {
         begin = part.end;
     }
     partCount_ = 0;
-    ownBegin_ = 0;
 }
 
 const char* ResultText::Text() noexcept {
@@ -116,7 +115,7 @@ void ResultText::Reserve(std::int64_t room) {
     char* block = new char[static_cast<std::size_t>(newCapacity)];
     // The old block keeps its own part until the text is gathered; one that
     // holds none is freed now.
-    if (length_ > ownBegin_) {
+    if (length_ > OwnBegin()) {
         parts_[partCount_++] = Part{block_, length_};
     } else {
         delete[] block_;
@@ -124,7 +123,6 @@ void ResultText::Reserve(std::int64_t room) {
     block[length_] = '\0';
     block_ = block;
     capacity_ = static_cast<std::int32_t>(newCapacity);
-    ownBegin_ = length_;
 }
 
 // Writes only the appended part at the end of the text, and its NUL: the

@@ -81,12 +81,13 @@ private:
     // those blocks.
     void Gather() noexcept;
 
+    // Where the current block's own part begins: where the last kept part
+    // ends. Before it, the current block holds the text only after a Gather.
+    std::int32_t OwnBegin() const noexcept { return partCount_ == 0 ? 0 : parts_[partCount_ - 1].end; }
+
     char* block_;
     std::int32_t capacity_;
     std::int32_t length_;
-    // Where the current block's own part begins; before it, the current
-    // block holds the text only after a Gather.
-    std::int32_t ownBegin_ = 0;
     int partCount_ = 0;
     Part parts_[kMaxParts];
 };

@@ -242,7 +242,8 @@ TEST_F(FileAccessTest, FilesInDeepFoldersOpenByEveryFormOfTheirPath) {
     ASSERT_FALSE(error) << error.message();
     EXPECT_NE(Document(api.OpenTuningFile(relative.c_str())), nullptr) << relative;
     fs::current_path(before);
-    fs::remove_all(top, error);
+    RemoveFolderTree(top, error);
+    EXPECT_FALSE(error) << error.message();
 }
 
 // Opens the file named by ORVANE_LOOKUP_PROBE once. tests/host/path-lookups.sh

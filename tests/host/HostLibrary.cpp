@@ -27,6 +27,46 @@
 #error "ORVANE_FIXTURE_DIR must name the fixture folder"
 #endif
 
+#ifdef _WIN32
+namespace {
+
+// Removes what `folder` (in the \\?\ form) holds, then the folder itself.
+// The depth is that of the test's own folders.
+bool RemoveWideTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    bool removed = true;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            removed = RemoveWideTree(path) && removed;
+        } else {
+            removed = DeleteFileW(path.c_str()) != 0 && removed;
+        }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return RemoveDirectoryW(folder.c_str()) != 0 && removed;
+}
+
+} // namespace
+#endif
+
+void RemoveFolderTree(const std::filesystem::path& folder, std::error_code& error) {
+    error.clear();
+#ifdef _WIN32
+    // The C++ library's own walk fails on paths of MAX_PATH or more.
+    const std::wstring absolute = std::filesystem::absolute(folder).wstring();
+    if (GetFileAttributesW(absolute.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    const std::wstring extended = absolute.compare(0, 2, L"\\\\") == 0 ? absolute : L"\\\\?\\" + absolute;
+    if (!RemoveWideTree(extended)) error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+#else
+    std::filesystem::remove_all(folder, error);
+#endif
+}
+
 namespace {
 
 #ifdef _WIN32
@@ -56,12 +96,15 @@ class ScratchFolder {
  public:
     ScratchFolder()
         : path_(std::filesystem::temp_directory_path() / ("orvane-host-" + std::to_string(ProcessId()))) {
-        std::filesystem::remove_all(path_);
+        // A folder of an earlier process with the same id may be left over.
+        std::error_code error;
+        RemoveFolderTree(path_, error);
+        if (error) throw std::system_error(error, "cannot clear " + path_.u8string());
         std::filesystem::create_directories(path_);
     }
     ~ScratchFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        RemoveFolderTree(path_, ignored);
     }
     const std::filesystem::path& path() const { return path_; }
 

@@ -3,7 +3,9 @@
 // this target.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 // Loads the built library once per process, at run time, as a host would.
 // The library stays loaded until the process ends.
@@ -44,6 +46,11 @@ std::string FixturePath(const std::string& name);
 // A writable scratch path (native form, UTF-8) in a folder of this process's
 // own; the folder and what is in it are removed when the process ends.
 std::string TempPath(const std::string& name);
+
+// Removes `folder` and everything in it, as std::filesystem::remove_all
+// does, also where the paths inside are MAX_PATH or longer: on Windows
+// through their \\?\ form, which the C++ library does not add itself.
+void RemoveFolderTree(const std::filesystem::path& folder, std::error_code& error);
 
 // A Linux path in the form this target's file API takes: unchanged on Linux;
 // under Wine the Linux root is drive Z:, so "/a/b" becomes "Z:\\a\\b".

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <climits>
-#include <vector>
 
 namespace Orvane::Platform {
 
@@ -19,11 +18,13 @@ bool IsWellFormedUtf8(std::string_view text) {
 std::wstring Utf8ToWide(const std::string& path) {
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
     if (units == 0) return std::wstring();
-    std::vector<wchar_t> block(static_cast<std::size_t>(units));
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, block.data(), units) == 0) {
+    // Converted straight into the result; `units` counts the NUL, which the
+    // string keeps behind its end.
+    std::wstring wide(static_cast<std::size_t>(units) - 1, L'\0');
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, &wide[0], units) == 0) {
         return std::wstring();
     }
-    return std::wstring(block.data());
+    return wide;
 }
 
 bool OpenForSharedReading(std::filebuf& file, const std::string& path) {
@@ -34,12 +35,32 @@ bool OpenForSharedReading(std::filebuf& file, const std::string& path) {
     return file.open(wide.c_str(), std::ios::in | std::ios::binary) != nullptr;
 }
 
+namespace {
+
+bool IsSeparator(wchar_t unit) { return unit == L'\\' || unit == L'/'; }
+
+// "X:\..." with a drive letter, or "\\server\..." (either slash).
+bool IsAbsolute(const std::wstring& path) {
+    if (path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+        path[1] == L':' && IsSeparator(path[2])) {
+        return true;
+    }
+    return path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
+}
+
+} // namespace
+
 std::wstring OpenablePath(const std::wstring& path) {
     // Already in a namespace of its own (\\?\ or \\.\): exactly as given.
     if (path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' && (path[2] == L'?' || path[2] == L'.') &&
         path[3] == L'\\') {
         return path;
     }
+    // An absolute path (a drive's or a share's) is never shorter than its
+    // absolute form, which only turns slashes round, drops . and .. and
+    // trailing dots, or names a device in a few units; a short one goes as
+    // it is, without the lookup.
+    if (path.size() < MAX_PATH && IsAbsolute(path)) return path;
     // A relative path can be short while the path it names is not, so the
     // absolute form decides.
     const DWORD units = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);

@@ -77,6 +77,10 @@ TEST(PlatformTest, LongPathsAreGivenTheExtendedForm) {
         std::wstring expected;
     } cases[] = {
         {"short absolute", L"C:/tuning/device.xml", L"C:/tuning/device.xml"},
+        {"short absolute, dot segments", L"C:\\tuning\\..\\device.xml", L"C:\\tuning\\..\\device.xml"},
+        {"short share", L"\\\\server\\share\\device.xml", L"\\\\server\\share\\device.xml"},
+        {"absolute, one unit below MAX_PATH", L"C:\\" + std::wstring(256, L'n'), L"C:\\" + std::wstring(256, L'n')},
+        {"absolute, MAX_PATH units", L"C:\\" + std::wstring(257, L'n'), L"\\\\?\\C:\\" + std::wstring(257, L'n')},
         {"short relative", L"device.xml", L"device.xml"},
         {"device", L"CON", L"CON"},
         {"already extended", L"\\\\?\\C:\\" + longName, L"\\\\?\\C:\\" + longName},

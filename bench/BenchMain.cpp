@@ -2,7 +2,10 @@
 // texts, then runs every benchmark. Besides Google Benchmark's own flags:
 //   --orvane_quick                 leave out the 100 MB document
 //   --orvane_write_documents=DIR   only write the documents into DIR (kept)
-//   --orvane_only=jobs             only the jobs against the peers
+//   --orvane_only=jobs             only the jobs against the peers on the
+//                                  documents under 50 MB
+//   --orvane_only=large_jobs       only the jobs against the peers on the
+//                                  larger documents
 //   --orvane_only=doubling         only the input-doubling benchmarks, with
 //                                  freed memory kept for reuse (below)
 // Progress goes to standard error, so --benchmark_format=json output on
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bool quick = false;
     bool jobs = true;
+    bool largeJobs = true;
     bool doubling = true;
     std::optional<std::filesystem::path> writeTo;
     for (int i = 1; i < argc; ++i) {
@@ -43,9 +47,11 @@ int main(int argc, char** argv) {
         if (argument == "--orvane_quick") {
             quick = true;
         } else if (argument == "--orvane_only=jobs") {
-            doubling = false;
+            doubling = largeJobs = false;
+        } else if (argument == "--orvane_only=large_jobs") {
+            doubling = jobs = false;
         } else if (argument == "--orvane_only=doubling") {
-            jobs = false;
+            jobs = largeJobs = false;
         } else if (argument.substr(0, kWrite.size()) == kWrite) {
             writeTo = std::filesystem::path(std::string(argument.substr(kWrite.size())));
         } else {
@@ -75,13 +81,14 @@ int main(int argc, char** argv) {
                                             std::to_string(file.endpointCount) + " endpoints");
         }
         if (doubling) {
-            if (!jobs) Orvane::Bench::KeepFreedMemoryForReuse();
+            if (!jobs && !largeJobs) Orvane::Bench::KeepFreedMemoryForReuse();
             RegisterReaderBenchmarks();
             RegisterResultTextBenchmarks();
             RegisterTuningScalingBenchmarks(documents);
             RegisterOpenScalingBenchmarks(documents);
         }
-        if (jobs) RegisterJobBenchmarks(documents);
+        if (jobs) RegisterJobBenchmarks(documents, false);
+        if (largeJobs) RegisterJobBenchmarks(documents, true);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         return 0;

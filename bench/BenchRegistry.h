@@ -17,11 +17,24 @@ void RegisterReaderBenchmarks();
 void RegisterResultTextBenchmarks();
 void RegisterTuningScalingBenchmarks(const BenchDocumentSet& documents);
 void RegisterOpenScalingBenchmarks(const BenchDocumentSet& documents);
-void RegisterJobBenchmarks(const BenchDocumentSet& documents);
+// The jobs against the peers on the documents that one pass of takes well
+// under a second, or (`large`) on the others.
+void RegisterJobBenchmarks(const BenchDocumentSet& documents, bool large);
 
 // Five repetitions reported as aggregates (the report reads the medians).
 inline benchmark::internal::Benchmark* MeasureMedians(benchmark::internal::Benchmark* benchmark) {
     return benchmark->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+// The jobs on documents under 50 MB: 15 repetitions of 0.2 s, which the
+// report runs interleaved in random order with the peers' repetitions, so
+// that a burst of other load falls on a share of every reader's repetitions
+// instead of on all of one reader's. The jobs on larger documents keep
+// MeasureMedians in a process of their own: interleaved with the peers,
+// each reader's pass would reuse memory that another reader's pass had
+// faulted in, which a host opening one file does not get.
+inline benchmark::internal::Benchmark* MeasureInterleavedMedians(benchmark::internal::Benchmark* benchmark) {
+    return benchmark->Repetitions(15)->MinTime(0.2)->ReportAggregatesOnly(true);
 }
 
 // The input-doubling ladders: 31 repetitions of 0.1 s each. A ladder's

@@ -219,15 +219,17 @@ void RegisterJob(const Job& job, const DocumentFile& file) {
         {PugixmlPeer::kName, job.pugixml},
         {Tinyxml2Peer::kName, job.tinyxml2},
         {RapidxmlPeer::kName, job.rapidxml}};
+    const bool large = file.bytes >= kSingleIterationBytes;
     for (const auto& [reader, function] : readers) {
         const std::string name = std::string(job.name) + "/" + reader + "/" + file.label;
+        benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(name.c_str(), function, file);
         benchmark::internal::Benchmark* benchmark =
-            MeasureMedians(benchmark::RegisterBenchmark(name.c_str(), function, file))
+            (large ? MeasureMedians(registered) : MeasureInterleavedMedians(registered))
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
         // One pass of a 100 MB document takes a second or more: five single
         // passes give the median without stretching the run.
-        if (job.readsFileEachIteration && file.bytes >= kSingleIterationBytes) benchmark->Iterations(1);
+        if (job.readsFileEachIteration && large) benchmark->Iterations(1);
     }
 }
 
@@ -236,7 +238,7 @@ void RegisterJob(const Job& job, const DocumentFile& file) {
 // Each peer's function for a job, in the order of Job's fields.
 #define ORVANE_PEER_FUNCTIONS(peerJob) peerJob<PugixmlPeer>, peerJob<Tinyxml2Peer>, peerJob<RapidxmlPeer>
 
-void RegisterJobBenchmarks(const BenchDocumentSet& documents) {
+void RegisterJobBenchmarks(const BenchDocumentSet& documents, bool large) {
     const Job openClose{"open_close", OrvaneOpenClose, ORVANE_PEER_FUNCTIONS(PeerOpenClose), true};
     const Job openTuningClose{"open_tuning_close", OrvaneOpenTuningClose, ORVANE_PEER_FUNCTIONS(PeerOpenTuningClose),
                               true};
@@ -246,14 +248,17 @@ void RegisterJobBenchmarks(const BenchDocumentSet& documents) {
     const Job openReferences{"open_references", OrvaneOpenClose, ORVANE_PEER_FUNCTIONS(PeerOpenReferences), true};
 #undef ORVANE_PEER_FUNCTIONS
 
+    const auto inGroup = [large](const DocumentFile& file) { return (file.bytes >= kSingleIterationBytes) == large; };
     for (const Job* job : {&openClose, &openTuningClose, &tuningOnly}) {
-        for (const DocumentFile& file : documents.tuning) RegisterJob(*job, file);
+        for (const DocumentFile& file : documents.tuning) {
+            if (inGroup(file)) RegisterJob(*job, file);
+        }
     }
     for (const DocumentFile& file : documents.tuning) {
-        if (file.bytes < kSingleIterationBytes) RegisterJob(formatVersion, file);
+        if (file.bytes < kSingleIterationBytes && inGroup(file)) RegisterJob(formatVersion, file);
     }
-    RegisterJob(settings, documents.settings);
-    RegisterJob(openReferences, documents.references);
+    if (inGroup(documents.settings)) RegisterJob(settings, documents.settings);
+    if (inGroup(documents.references)) RegisterJob(openReferences, documents.references);
 }
 
 void RegisterOpenScalingBenchmarks(const BenchDocumentSet& documents) {

@@ -7,14 +7,15 @@
 2. Instructions: opens the 1 MB document once and three times under
    callgrind, each reader in its own process; half the difference is the
    cost of one open (--no-instructions skips it).
-3. Speed: runs orvane_bench (five repetitions per job, 31 of 0.1 s per
-   size of a doubling benchmark) with its JSON written to a file, the jobs
-   and the doubling benchmarks each in a process of their own (the
-   ladders' repetitions interleaved), then prints, per job and size, the
-   medians of Orvane and the three peers, Orvane's MB/s, its ratios to
-   pugixml and rapidxml and whether the job's target is met; then the
-   doubling-input benchmarks with the time ratio from one size to the next
-   (about 2.0 means linear).
+3. Speed: runs orvane_bench (15 repetitions of 0.2 s per job and reader,
+   five per job on the 100 MB document, 31 of 0.1 s per size of a doubling
+   benchmark) with its JSON written to a file, the jobs, the 100 MB jobs
+   and the doubling benchmarks each in a process of their own (the jobs'
+   and the ladders' repetitions interleaved), then prints, per job and
+   size, the medians of Orvane and the three peers, Orvane's MB/s, its
+   ratios to pugixml and rapidxml and whether the job's target is met; then
+   the doubling-input benchmarks with the time ratio from one size to the
+   next (about 2.0 means linear).
 4. A summary: every target with its figure.
 
 With --windows it runs the Windows driver (orvane_bench_windows.exe, from
@@ -110,6 +111,7 @@ def load_medians(results):
         medians.setdefault(parts, {}).update({
             "ms": to_ms(entry[clock], entry["time_unit"]),
             "bytes_per_second": entry.get("bytes_per_second"),
+            "repetitions": entry.get("repetitions"),
         })
     return medians
 
@@ -180,7 +182,12 @@ def print_job_table(medians, readers, targets, platform):
             groups.setdefault((parts[0], parts[2]), {})[parts[1]] = figures
     peers = [r for r in readers if r != "orvane"]
     ratio_peers = [p for p in ("pugixml", "rapidxml") if p in peers]
-    for (job, size), figures in groups.items():
+    # Interleaved repetitions report the benchmarks in any order.
+    order = sorted(groups, key=lambda key: (JOBS.index(key[0]), label_bytes(key[1])))
+    repetitions = sorted({f.get("repetitions") for g in groups.values() for f in g.values()
+                          if f.get("repetitions")}, reverse=True)
+    for job, size in order:
+        figures = groups[(job, size)]
         errors = [r for r in readers if "error" in figures.get(r, {})]
         ms = {r: figures[r]["ms"] for r in readers if r in figures and "ms" in figures[r]}
         rate = figures.get("orvane", {}).get("bytes_per_second")
@@ -202,11 +209,19 @@ def print_job_table(medians, readers, targets, platform):
                      "error: " + ",".join(errors) if errors else met])
     if not rows:
         return
-    print("\nJobs (medians of 5 repetitions, wall time, ± their coefficient of variation;"
-          " MB/s = MiB of document per second)\n")
+    counts = " or ".join(str(r) for r in repetitions) or "5"
+    print("\nJobs (medians of %s repetitions, wall time, ± their coefficient of variation;"
+          " MB/s = MiB of document per second)\n" % counts)
     print_table(["job", "size", "Orvane", "Orvane MB/s"] + peers +
                 ["Orvane / %s" % p for p in ratio_peers] +
                 ["time per byte vs smaller size", "target", "met?"], rows)
+
+
+def label_bytes(label):
+    """'12KB' -> 12000, '10MB' -> 10000000, '1000000' -> 1000000."""
+    number = leading_number(label)
+    unit = label[len(str(number)):] if number else ""
+    return number * {"KB": 1000, "MB": 1000 * 1000}.get(unit, 1)
 
 
 def leading_number(label):
@@ -419,19 +434,23 @@ def main():
         with open(args.json) as source:
             results = json.load(source)
     else:
-        # The jobs and the doubling ladders each in a process of their own:
-        # the ladders run with freed memory kept for reuse (see BenchMain.cpp).
-        # The ladders' repetitions run interleaved in random order, so a burst
-        # of other load on the machine falls on repetitions of many sizes
-        # instead of most of one size's, and the medians' ratios stay steady.
+        # The jobs, the jobs on the 100 MB document and the doubling ladders
+        # each in a process of their own: the ladders run with freed memory
+        # kept for reuse (see BenchMain.cpp). The jobs' and the ladders'
+        # repetitions run interleaved in random order, so a burst of other
+        # load on the machine falls on repetitions of many readers and sizes
+        # instead of most of one's, and the medians' ratios stay steady. The
+        # 100 MB jobs are not interleaved (see BenchRegistry.h).
         def command(group, *extra):
             return lambda out: ([bench, "--benchmark_out=" + out, "--benchmark_out_format=json",
                                  "--orvane_only=" + group] + list(extra) +
                                 (["--orvane_quick"] if args.quick else []) +
                                 (["--benchmark_filter=" + args.filter] if args.filter else []))
-        results = run_json(command("jobs"), None)
-        ladders = run_json(command("doubling", "--benchmark_enable_random_interleaving=true"), None)
-        results["benchmarks"] = results.get("benchmarks", []) + ladders.get("benchmarks", [])
+        interleaved = "--benchmark_enable_random_interleaving=true"
+        results = run_json(command("jobs", interleaved), None)
+        groups = ([] if args.quick else [command("large_jobs")]) + [command("doubling", interleaved)]
+        for group in groups:
+            results["benchmarks"] = results.get("benchmarks", []) + run_json(group, None).get("benchmarks", [])
         if args.save_json:
             with open(args.save_json, "w") as target:
                 json.dump(results, target, indent=1)

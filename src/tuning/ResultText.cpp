@@ -106,7 +106,8 @@ char* ResultText::Release() noexcept {
 void FreeResultText(char* block) noexcept { delete[] block; }
 
 void ResultText::Reserve(std::int64_t room) {
-    std::int64_t newCapacity = capacity_;
+    // A released text has no block: it starts again from a first one.
+    std::int64_t newCapacity = capacity_ != 0 ? capacity_ : kInitialCapacity;
     while (newCapacity - length_ < room) {
         if (newCapacity * 2 > kMaxCapacity) throw std::bad_alloc();
         newCapacity *= 2;

@@ -44,6 +44,7 @@ public:
 
     // Hands the block to the caller, who frees it with FreeBuffer. It holds
     // the whole text, and every byte of the block after the text is zero.
+    // The text is then empty, with no block until something is appended.
     char* Release() noexcept;
 
     // Makes sure `room` more bytes fit, doubling the block as often as

@@ -192,6 +192,12 @@ TEST(ResultTextTest, ReleaseHandsOverTheBlock) {
     EXPECT_STREQ(block, "a=1");
     EXPECT_EQ(result.Text(), nullptr);
     Orvane::FreeResultText(block);
+
+    // The released text is empty; appending starts it again in a new block.
+    result.Append("b", "2");
+    EXPECT_EQ(TextOf(result), "b=2");
+    EXPECT_EQ(result.Capacity(), ResultText::kInitialCapacity);
+    EXPECT_TRUE(ReleasedTailIsZero(result));
 }
 
 TEST(FormatIntoBufferTest, WritesWholeOrLeavesTheEmptyText) {

@@ -56,10 +56,10 @@ std::wstring OpenablePath(const std::wstring& path) {
         path[3] == L'\\') {
         return path;
     }
-    // An absolute path (a drive's or a share's) is never shorter than its
-    // absolute form, which only turns slashes round, drops . and .. and
-    // trailing dots, or names a device in a few units; a short one goes as
-    // it is, without the lookup.
+    // The absolute form of a drive's or a share's absolute path only turns
+    // slashes round and drops . and .. and trailing dots, so it is no longer
+    // than the path, or else it names a device in a few units: a path
+    // shorter than MAX_PATH goes as it is, without the lookup.
     if (path.size() < MAX_PATH && IsAbsolute(path)) return path;
     // A relative path can be short while the path it names is not, so the
     // absolute form decides.

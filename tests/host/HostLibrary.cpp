@@ -35,7 +35,10 @@ namespace {
 bool RemoveWideTree(const std::wstring& folder) {
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
     bool removed = true;
     do {
         const std::wstring name = entry.cFileName;
@@ -59,8 +62,8 @@ void RemoveFolderTree(const std::filesystem::path& folder, std::error_code& erro
 #ifdef _WIN32
     // The C++ library's own walk fails on paths of MAX_PATH or more.
     const std::wstring absolute = std::filesystem::absolute(folder).wstring();
-    if (GetFileAttributesW(absolute.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     const std::wstring extended = absolute.compare(0, 2, L"\\\\") == 0 ? absolute : L"\\\\?\\" + absolute;
+    if (GetFileAttributesW(extended.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     if (!RemoveWideTree(extended)) error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
 #else
     std::filesystem::remove_all(folder, error);

@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::uint64_t kSingleIterationBytes = std::uint64_t{50} << 20;
 
+// The documents whose jobs run apart from the others, not interleaved.
+bool IsLarge(const DocumentFile& file) { return file.bytes >= kSingleIterationBytes; }
+
 template <class Peer>
 typename Peer::Document* PeerLoaded(const DocumentFile& file) {
     return LoadedDocumentSlot::Get<typename Peer::Document>(std::string(Peer::kName) + ":" + file.path, [&] {
@@ -219,7 +222,7 @@ void RegisterJob(const Job& job, const DocumentFile& file) {
         {PugixmlPeer::kName, job.pugixml},
         {Tinyxml2Peer::kName, job.tinyxml2},
         {RapidxmlPeer::kName, job.rapidxml}};
-    const bool large = file.bytes >= kSingleIterationBytes;
+    const bool large = IsLarge(file);
     for (const auto& [reader, function] : readers) {
         const std::string name = std::string(job.name) + "/" + reader + "/" + file.label;
         benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(name.c_str(), function, file);
@@ -248,14 +251,14 @@ void RegisterJobBenchmarks(const BenchDocumentSet& documents, bool large) {
     const Job openReferences{"open_references", OrvaneOpenClose, ORVANE_PEER_FUNCTIONS(PeerOpenReferences), true};
 #undef ORVANE_PEER_FUNCTIONS
 
-    const auto inGroup = [large](const DocumentFile& file) { return (file.bytes >= kSingleIterationBytes) == large; };
+    const auto inGroup = [large](const DocumentFile& file) { return IsLarge(file) == large; };
     for (const Job* job : {&openClose, &openTuningClose, &tuningOnly}) {
         for (const DocumentFile& file : documents.tuning) {
             if (inGroup(file)) RegisterJob(*job, file);
         }
     }
     for (const DocumentFile& file : documents.tuning) {
-        if (file.bytes < kSingleIterationBytes && inGroup(file)) RegisterJob(formatVersion, file);
+        if (!large && !IsLarge(file)) RegisterJob(formatVersion, file);
     }
     if (inGroup(documents.settings)) RegisterJob(settings, documents.settings);
     if (inGroup(documents.references)) RegisterJob(openReferences, documents.references);

@@ -27,8 +27,25 @@
 #error "ORVANE_FIXTURE_DIR must name the fixture folder"
 #endif
 
-#ifdef _WIN32
 namespace {
+
+#ifdef _WIN32
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty()) return std::wstring();
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                          static_cast<int>(utf8.size()), nullptr, 0);
+    if (units <= 0) throw std::runtime_error("not UTF-8: " + utf8);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        units);
+    return wide;
+}
+
+std::string LastErrorText() {
+    return "Windows error " + std::to_string(static_cast<unsigned long>(GetLastError()));
+}
+
+unsigned long ProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
 
 // Removes what `folder` (in the \\?\ form) holds, then the folder itself.
 // The depth is that of the test's own folders.
@@ -53,42 +70,6 @@ bool RemoveWideTree(const std::wstring& folder) {
     FindClose(search);
     return RemoveDirectoryW(folder.c_str()) != 0 && removed;
 }
-
-} // namespace
-#endif
-
-void RemoveFolderTree(const std::filesystem::path& folder, std::error_code& error) {
-    error.clear();
-#ifdef _WIN32
-    // The C++ library's own walk fails on paths of MAX_PATH or more.
-    const std::wstring absolute = std::filesystem::absolute(folder).wstring();
-    const std::wstring extended = absolute.compare(0, 2, L"\\\\") == 0 ? absolute : L"\\\\?\\" + absolute;
-    if (GetFileAttributesW(extended.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    if (!RemoveWideTree(extended)) error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
-#else
-    std::filesystem::remove_all(folder, error);
-#endif
-}
-
-namespace {
-
-#ifdef _WIN32
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                          static_cast<int>(utf8.size()), nullptr, 0);
-    if (units <= 0) throw std::runtime_error("not UTF-8: " + utf8);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        units);
-    return wide;
-}
-
-std::string LastErrorText() {
-    return "Windows error " + std::to_string(static_cast<unsigned long>(GetLastError()));
-}
-
-unsigned long ProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
 #else
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 #endif
@@ -116,6 +97,19 @@ class ScratchFolder {
 };
 
 } // namespace
+
+void RemoveFolderTree(const std::filesystem::path& folder, std::error_code& error) {
+    error.clear();
+#ifdef _WIN32
+    // The C++ library's own walk fails on paths of MAX_PATH or more.
+    const std::wstring absolute = std::filesystem::absolute(folder).wstring();
+    const std::wstring extended = absolute.compare(0, 2, L"\\\\") == 0 ? absolute : L"\\\\?\\" + absolute;
+    if (GetFileAttributesW(extended.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (!RemoveWideTree(extended)) error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+#else
+    std::filesystem::remove_all(folder, error);
+#endif
+}
 
 HostLibrary HostLibrary::Load() {
     const std::string path = NativePath(ORVANE_LIBRARY_PATH);

@@ -20,7 +20,7 @@
 
 With --windows it runs the Windows driver (orvane_bench_windows.exe, from
 the windows-bench build) under Wine instead and reports Orvane.dll against
-rapidxml.
+rapidxml (15 repetitions of 0.2 s per job and reader, all interleaved).
 
 Standard library only. Usage:
     bench/report.py [--build-dir DIR] [--quick] [--filter REGEX] [--json FILE]

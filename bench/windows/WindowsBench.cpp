@@ -3,11 +3,12 @@
 // Writes a 12 KB, a 1 MB and a 10 MB tuning document into a temporary
 // folder, checks that rapidxml's tuning text equals Orvane's byte for byte,
 // then times open+close and open + ParseTuningData + FreeBuffer + close for
-// each reader and prints the medians as Google Benchmark JSON, which
-// bench/report.py reads. Google Benchmark is not packaged for mingw-w64,
-// hence this small timing loop. Progress goes to standard error.
+// each reader, the repetitions of every job interleaved in random order, and
+// prints the medians as Google Benchmark JSON, which bench/report.py reads.
+// Google Benchmark is not packaged for mingw-w64, hence this small timing
+// loop. Progress goes to standard error.
 //
-//   orvane_bench_windows [--repetitions=N (5)] [--min-seconds=S per repetition (1)]
+//   orvane_bench_windows [--repetitions=N (15)] [--min-seconds=S per repetition (0.2)]
 #include "BenchDocuments.h"
 #include "PeerQueries.h"
 #include "RapidxmlReader.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -136,29 +138,50 @@ std::int64_t CalibrateIterations(const Job& job, const DocumentFile& file, doubl
     }
 }
 
-// The readers of one job take turns repetition by repetition, so a burst of
-// load from elsewhere on the machine falls on both rather than on one.
-bool MeasureJob(const char* jobName, const std::vector<Reader>& readers, const DocumentFile& file, int repetitions,
-                double minSeconds, std::vector<Measurement>& results) {
-    std::vector<std::int64_t> iterations;
-    const std::size_t first = results.size();
+// One measured job: a reader's job on one document, with the passes that
+// make one repetition last about the minimum time.
+struct PlannedJob {
+    Job job;
+    const DocumentFile* file;
+    std::int64_t iterations;
+};
+
+// Sizes every reader's job on `file` and adds them to the plan.
+bool PlanJob(const char* jobName, const std::vector<Reader>& readers, const DocumentFile& file, double minSeconds,
+             std::vector<PlannedJob>& plan, std::vector<Measurement>& results) {
     for (const Reader& reader : readers) {
-        iterations.push_back(CalibrateIterations(reader.job, file, minSeconds));
-        if (iterations.back() == 0) {
+        const std::int64_t iterations = CalibrateIterations(reader.job, file, minSeconds);
+        if (iterations == 0) {
             std::cerr << jobName << "/" << reader.name << "/" << file.label << " failed\n";
             return false;
         }
+        plan.push_back({reader.job, &file, iterations});
         results.push_back({std::string(jobName) + "/" + reader.name + "/" + file.label, file.bytes, {}});
     }
+    return true;
+}
+
+// Runs every planned job's repetitions interleaved in random order, so that
+// a burst of load from elsewhere on the machine falls on a share of every
+// reader's repetitions instead of on all of one reader's, and neither reader
+// always runs right after the other.
+bool MeasurePlan(const std::vector<PlannedJob>& plan, int repetitions, std::vector<Measurement>& results) {
+    std::vector<std::size_t> order;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
-        for (std::size_t r = 0; r < readers.size(); ++r) {
-            const double perPass = TimePasses(readers[r].job, file, iterations[r]);
-            if (perPass < 0) return false;
-            results[first + r].seconds.push_back(perPass);
-        }
+        for (std::size_t j = 0; j < plan.size(); ++j) order.push_back(j);
     }
-    for (std::size_t r = 0; r < readers.size(); ++r) {
-        std::cerr << "  " << results[first + r].name << ": " << iterations[r] << " passes x " << repetitions << "\n";
+    std::mt19937_64 random(std::random_device{}());
+    std::shuffle(order.begin(), order.end(), random);
+    for (const std::size_t j : order) {
+        const double perPass = TimePasses(plan[j].job, *plan[j].file, plan[j].iterations);
+        if (perPass < 0) {
+            std::cerr << results[j].name << " failed\n";
+            return false;
+        }
+        results[j].seconds.push_back(perPass);
+    }
+    for (std::size_t j = 0; j < plan.size(); ++j) {
+        std::cerr << "  " << results[j].name << ": " << plan[j].iterations << " passes x " << repetitions << "\n";
     }
     return true;
 }
@@ -216,8 +239,8 @@ void PrintJson(const std::vector<Measurement>& results, const std::vector<Docume
 } // namespace
 
 int main(int argc, char** argv) {
-    int repetitions = 5;
-    double minSeconds = 1.0;
+    int repetitions = 15;
+    double minSeconds = 0.2;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         constexpr std::string_view kRepetitions = "--repetitions=";
@@ -245,13 +268,15 @@ int main(int argc, char** argv) {
         const std::vector<Reader> openClose = {{"orvane", OrvaneOpenClose}, {RapidxmlPeer::kName, RapidxmlOpenClose}};
         const std::vector<Reader> openTuningClose = {{"orvane", OrvaneOpenTuningClose},
                                                      {RapidxmlPeer::kName, RapidxmlOpenTuningClose}};
+        std::vector<PlannedJob> plan;
         std::vector<Measurement> results;
         for (const auto& [jobName, readers] : {std::pair{"open_close", &openClose},
                                                 std::pair{"open_tuning_close", &openTuningClose}}) {
             for (const DocumentFile& file : files) {
-                if (!MeasureJob(jobName, *readers, file, repetitions, minSeconds, results)) return 1;
+                if (!PlanJob(jobName, *readers, file, minSeconds, plan, results)) return 1;
             }
         }
+        if (!MeasurePlan(plan, repetitions, results)) return 1;
         PrintJson(results, files, repetitions);
         return 0;
     } catch (const std::exception& error) {

@@ -146,7 +146,8 @@ struct PlannedJob {
     std::int64_t iterations;
 };
 
-// Sizes every reader's job on `file` and adds them to the plan.
+// Sizes every reader's job on `file` and adds them to the plan, each with
+// the measurement that gets its figures at the same index of `results`.
 bool PlanJob(const char* jobName, const std::vector<Reader>& readers, const DocumentFile& file, double minSeconds,
              std::vector<PlannedJob>& plan, std::vector<Measurement>& results) {
     for (const Reader& reader : readers) {

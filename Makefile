@@ -188,13 +188,22 @@ nupkg: binding-libraries
 		--windows-library build/windows-release/Orvane.dll --linux-library build/linux-release/libOrvane.so \
 		--version $(VERSION) --out $(PACKAGES_DIR)
 
-# The driver runs in a wineserver of its own prefix, ended afterwards.
+# The driver runs in a wineserver of its own prefix, ended afterwards. Both
+# run on one CPU, BENCH_WINDOWS_CPU (by default the last one this shell may
+# use): under Wine every file call is a round trip to the server, and on one
+# CPU each is a switch in place, as a system call on Windows stays on the
+# caller's CPU, instead of a wake-up on another CPU whose delay depends on
+# what else the machine runs. A server left running would not be pinned, so
+# any is ended first.
+BENCH_WINDOWS_CPU ?= $(shell python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
+
 bench-windows: deps
 	cmake --preset windows-bench
 	cmake --build --preset windows-bench -j $(JOBS)
 	@trap '$(WINE_RUN) $(WINDOWS_BENCH_BUILD) --stop' EXIT; \
-	$(WINE_RUN) $(WINDOWS_BENCH_BUILD) --start; \
-	python3 bench/report.py --windows --build-dir $(WINDOWS_BENCH_BUILD) $(BENCH_ARGS)
+	$(WINE_RUN) $(WINDOWS_BENCH_BUILD) --stop; \
+	taskset -c $(BENCH_WINDOWS_CPU) $(WINE_RUN) $(WINDOWS_BENCH_BUILD) --start; \
+	taskset -c $(BENCH_WINDOWS_CPU) python3 bench/report.py --windows --build-dir $(WINDOWS_BENCH_BUILD) $(BENCH_ARGS)
 
 clean:
 	@if [ -d $(WINDOWS_BUILD)/wineprefix ]; then $(WINE_RUN) $(WINDOWS_BUILD) --stop; fi

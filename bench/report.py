@@ -20,7 +20,8 @@
 
 With --windows it runs the Windows driver (orvane_bench_windows.exe, from
 the windows-bench build) under Wine instead and reports Orvane.dll against
-rapidxml (15 repetitions of 0.2 s per job and reader, all interleaved).
+rapidxml (15 repetitions of 0.2 s per job and reader, all interleaved),
+and says which CPUs Wine ran on (make bench-windows keeps it on one).
 
 Standard library only. Usage:
     bench/report.py [--build-dir DIR] [--quick] [--filter REGEX] [--json FILE]
@@ -395,6 +396,9 @@ def windows_main(args):
 
         results = run_json(lambda out: [wine_run, build_dir, driver], args.save_json, json_on_stdout=True)
     print_context(results)
+    if not args.json:
+        cpus = sorted(os.sched_getaffinity(0))
+        print("  Wine ran on %s" % ("CPU %d alone" % cpus[0] if len(cpus) == 1 else "any of %d CPUs" % len(cpus)))
     print_job_table(load_medians(results), ("orvane", "rapidxml"), WINDOWS_TARGETS, "windows")
     print_summary()
 

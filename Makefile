@@ -190,9 +190,9 @@ nupkg: binding-libraries
 
 # The driver runs in a wineserver of its own prefix, ended afterwards. Both
 # run on one CPU, BENCH_WINDOWS_CPU (by default the last one this shell may
-# use): under Wine every file call is a round trip to the server, and on one
-# CPU each is a switch in place, as a system call on Windows stays on the
-# caller's CPU, instead of a wake-up on another CPU whose delay depends on
+# use): under Wine every file call is a round trip to the server, which on
+# one CPU is a switch in place (on Windows a system call stays on the
+# caller's CPU) instead of a wake-up on another CPU, whose delay depends on
 # what else the machine runs. A server left running would not be pinned, so
 # any is ended first.
 BENCH_WINDOWS_CPU ?= $(shell python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
